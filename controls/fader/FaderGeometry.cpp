@@ -1,0 +1,35 @@
+#include "FaderGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace inkvale {
+
+double faderLength(double value, double minValue, double maxValue, double length)
+{
+    const double p = (value - minValue) * length / (maxValue - minValue) + 0;
+    return std::isnan(p) ? 0 : p;
+}
+
+QRectF faderFillFrame(ControlStyle style, ControlDirection direction, double p, double width, double height)
+{
+    const bool horizontal = direction == ControlDirection::horizontal;
+    if (style == ControlStyle::fromBottom)
+        return horizontal ? QRectF(0, 0, p, height) : QRectF(0, height - p, width, p);
+    if (horizontal)
+        return QRectF(std::min(p, width / 2), 0, std::abs(p - width / 2), height);
+    return QRectF(0, std::min(height - p, height / 2), width, std::abs(height / 2 - p));
+}
+
+double faderValueAt(ControlDirection direction, QPointF location, double minValue, double maxValue, double width,
+                    double height)
+{
+    double v = direction == ControlDirection::horizontal
+                   ? minValue + location.x() * (maxValue - minValue) / width
+                   : maxValue - location.y() * (maxValue - minValue) / height;
+    v = std::min(v, maxValue);
+    v = std::max(minValue, v);
+    return v;
+}
+
+} // namespace inkvale
