@@ -1,0 +1,190 @@
+#include "Canvas.h"
+
+#include "Brush.h"
+#include "Chartlet.h"
+#include "LineStrip.h"
+#include "Printer.h"
+
+#include <fstream>
+#include <iterator>
+
+void Canvas::setUp() {
+    MetalView::setUp();
+    auto self = selfAsCanvas();
+    defaultBrush_ = Brush::make<Brush>(std::string("penmark.default"), std::nullopt, self);
+    currentBrush_ = defaultBrush_;
+    printer_ = Brush::make<Printer>(std::string("penmark.printer"), std::nullopt, self);
+    data_ = std::make_shared<CanvasData>();
+}
+
+CGSize Canvas::size() const { return drawableSize() / contentScaleFactor(); }
+
+void Canvas::addActionObserver(const std::shared_ptr<ActionObserver>& observer) {
+    actionObservers_->compact();
+    actionObservers_->add(observer);
+}
+
+void Canvas::registerBrush(const std::shared_ptr<Brush>& brush) {
+    brush->setTarget(selfAsCanvas());
+    registeredBrushes_.push_back(brush);
+}
+
+std::shared_ptr<Brush> Canvas::brush(const std::optional<std::string>& name) const {
+    if (!name) return nullptr;
+    for (auto& brush : registeredBrushes_)
+        if (brush->name() == *name) return brush;
+    return nullptr;
+}
+
+std::vector<uint8_t> Canvas::readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw gpu::Error("The file \"" + path + "\" couldn't be opened.");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) throw gpu::Error("The file \"" + path + "\" couldn't be read.");
+    return bytes;
+}
+
+// ---------------------------------------------------------------- textures
+
+std::shared_ptr<MLTexture> Canvas::makeTexture(const std::vector<uint8_t>& data, std::optional<std::string> id) {
+    if (id)
+        if (auto existing = texture(*id)) return existing;
+    auto made = MetalView::makeTexture(data, std::move(id));
+    textures_.push_back(made);
+    return made;
+}
+
+std::shared_ptr<MLTexture> Canvas::texture(const std::string& id) const {
+    for (auto& texture : textures_)
+        if (texture->id == id) return texture;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- zoom and scroll
+
+double Canvas::scale() const { return screenTarget() ? screenTarget()->scale() : 1; }
+void Canvas::setScale(double scale) { if (screenTarget()) screenTarget()->setScale(scale); }
+double Canvas::zoom() const { return screenTarget() ? screenTarget()->zoom() : 1; }
+void Canvas::setZoom(double zoom) { if (screenTarget()) screenTarget()->setZoom(zoom); }
+CGPoint Canvas::contentOffset() const { return screenTarget() ? screenTarget()->contentOffset() : CGPoint{}; }
+void Canvas::setContentOffset(CGPoint offset) { if (screenTarget()) screenTarget()->setContentOffset(offset); }
+
+// ---------------------------------------------------------------- drawing
+
+std::optional<Image> Canvas::snapshot() {
+    // The view shows the screen target copied over its cleared drawable, so the view as
+    // displayed is one frame rendered and read back.
+    drawRect();
+    auto drawable = currentDrawable();
+    if (!drawable || !screenTarget() || !screenTarget()->texture()) return std::nullopt;
+    auto image = makeImage(drawable->texture().get());
+    if (image) image->scale = contentScaleFactor();
+    return image;
+}
+
+void Canvas::resetData(bool redraw) {
+    auto old = data_;
+    data_ = std::make_shared<CanvasData>();
+    data_->observers = old->observers;
+    if (redraw) this->redraw(nullptr);
+    data_->observers->dataReplaced(*old, *data_);
+}
+
+bool Canvas::undo() {
+    if (!data_->undo()) return false;
+    redraw(nullptr);
+    return true;
+}
+
+bool Canvas::redo() {
+    if (!data_->redo()) return false;
+    redraw(nullptr);
+    return true;
+}
+
+void Canvas::redraw(RenderTarget* target) {
+    RenderTarget* into = target ? target : screenTarget();
+    if (!into) return;
+    data_->closeCurrentElement();
+    into->resize(drawableSize());
+    into->clear();
+    for (auto& element : data_->elements) element->draw(into);
+    into->submitCommands();
+    actionObservers_->canvasRedrawn(*this, *into);
+}
+
+void Canvas::drawLines(const std::vector<MLLine>& lines) {
+    data_->addLines(lines, currentBrush_);
+    LineStrip strip(lines, currentBrush_);
+    if (auto brush = strip.brush.lock()) brush->draw(strip, screenTarget());
+    if (screenTarget()) screenTarget()->submitCommands();
+}
+
+void Canvas::drawTap(CGPoint at, std::optional<CGPoint> to) {
+    if (auto delegate = renderingDelegate(); delegate && !delegate->shouldDrawTapAt(*this, at)) return;
+    drawLines(currentBrush_->lineSegments(at, to.value_or(at), std::nullopt));
+}
+
+void Canvas::placeChartlet(CGPoint center, CGSize size, const std::string& textureID, double angle, bool grouped) {
+    auto chartlet = std::make_shared<Chartlet>(textureID, center, size, angle, selfAsCanvas());
+    if (auto delegate = renderingDelegate(); delegate && !delegate->shouldPlaceChartlet(*this, *chartlet)) return;
+    data_->addChartlet(chartlet, grouped);
+    if (printer_) printer_->printChartlet(*chartlet, screenTarget());
+    if (screenTarget()) screenTarget()->submitCommands();
+    setNeedsDisplay();
+    actionObservers_->chartletPlaced(*this, *chartlet);
+}
+
+void Canvas::clear(bool display) {
+    if (screenTarget()) screenTarget()->clear();
+    if (display) {
+        setNeedsDisplay();
+        data_->recordClear();
+    }
+}
+
+void Canvas::layoutSubviews() {
+    MetalView::layoutSubviews();
+    redraw(nullptr);
+}
+
+// ---------------------------------------------------------------- touches
+
+std::optional<Pan> Canvas::panFromTouches(const std::vector<platform::Touch>& touches) const {
+    const platform::Touch* chosen = nullptr;
+    if (isPencilMode_) {
+        for (auto& touch : touches)
+            if (touch.type == platform::TouchType::stylus) { chosen = &touch; break; }
+    } else if (!touches.empty()) {
+        chosen = &touches.front();
+    }
+    if (!chosen) return std::nullopt;
+    double force = chosen->force;
+    if (force == 0 && chosen->type == platform::TouchType::direct) force = 1.0;
+    return Pan{chosen->preciseLocation, force};
+}
+
+void Canvas::touchesBegan(const std::vector<platform::Touch>& touches) {
+    auto pan = panFromTouches(touches);
+    if (!pan) return;
+    if (auto delegate = renderingDelegate(); delegate && !delegate->shouldBeginStrokeAt(*this, pan->point, pan->force))
+        return;
+    auto brush = currentBrush_;  // the brush may make another brush current while it paints
+    if (brush->strokeBegan(*pan, *this)) actionObservers_->lineBegan(*this, *pan);
+}
+
+void Canvas::touchesMoved(const std::vector<platform::Touch>& touches) {
+    auto pan = panFromTouches(touches);
+    if (!pan) return;
+    auto brush = currentBrush_;
+    if (brush->strokeMoved(*pan, *this)) actionObservers_->lineMoved(*this, *pan);
+}
+
+void Canvas::touchesEnded(const std::vector<platform::Touch>& touches) {
+    auto pan = panFromTouches(touches);
+    if (!pan) return;
+    auto brush = currentBrush_;
+    brush->strokeEnded(*pan, *this);
+    data_->closeCurrentElement();
+    actionObservers_->lineEnded(*this, *pan);
+}

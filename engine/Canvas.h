@@ -1,0 +1,140 @@
+#pragma once
+// The painting view: turns touches into strokes of the current brush, keeps the brush and
+// texture registries, records everything drawn so it can redraw from scratch, and offers
+// the drawing operations (register brushes, draw lines and taps, place stamps, clear,
+// undo, redo, redraw, snapshot). Everything runs on the GUI thread.
+#include "Brush.h"
+#include "CanvasData.h"
+#include "MetalView.h"
+#include "Observers.h"
+#include "core/Touch.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Brush;
+class Chartlet;
+class Printer;
+
+class Canvas;
+
+// May veto taps, stamps and stroke starts; held weakly. With none, everything proceeds.
+class RenderingDelegate : public virtual AnyObject {
+public:
+    virtual bool shouldDrawTapAt(Canvas&, CGPoint) { return true; }
+    virtual bool shouldPlaceChartlet(Canvas&, Chartlet&) { return true; }
+    virtual bool shouldBeginStrokeAt(Canvas&, CGPoint, double force) { (void)force; return true; }
+};
+
+class Canvas : public MetalView {
+public:
+    template <class Kind = Canvas>
+    static std::shared_ptr<Kind> make(CGRect frame, double contentScaleFactor) {
+        return MetalView::make<Kind>(frame, contentScaleFactor);
+    }
+
+    // ---- brushes
+    const std::shared_ptr<Brush>& defaultBrush() const { return defaultBrush_; }
+    void setDefaultBrush(std::shared_ptr<Brush> brush) { defaultBrush_ = std::move(brush); }
+    const std::shared_ptr<Printer>& printer() const { return printer_; }
+    bool isPencilMode() const { return isPencilMode_; }
+    void setPencilMode(bool on) { isPencilMode_ = on; setMultipleTouchEnabled(on); }
+    bool useFingersToErase = false;  // stored only
+    bool forceEnabled = true;        // stored only
+
+    // The canvas's size in points (a zooming canvas reports its content size).
+    virtual CGSize size() const;
+    std::shared_ptr<RenderingDelegate> renderingDelegate() const { return renderingDelegate_.lock(); }
+    void setRenderingDelegate(const std::shared_ptr<RenderingDelegate>& delegate) { renderingDelegate_ = delegate; }
+    const std::shared_ptr<ActionObserverPool>& actionObservers() const { return actionObservers_; }
+    void addActionObserver(const std::shared_ptr<ActionObserver>& observer);
+
+    // Registers a brush of class Kind whose dot image is the encoded image. Texture errors
+    // pass through and nothing is registered.
+    template <class Kind = Brush>
+    std::shared_ptr<Kind> registerBrush(std::optional<std::string> name, const std::vector<uint8_t>& data) {
+        auto texture = makeTexture(data, std::nullopt);
+        return registerBrush<Kind>(std::move(name), std::optional<std::string>(texture->id));
+    }
+    // Same, reading the image from a file; a read error (gpu::Error) passes through.
+    template <class Kind = Brush>
+    std::shared_ptr<Kind> registerBrushFromFile(std::optional<std::string> name, const std::string& path) {
+        return registerBrush<Kind>(std::move(name), readFile(path));
+    }
+    template <class Kind = Brush>
+    std::shared_ptr<Kind> registerBrush(std::optional<std::string> name, std::optional<std::string> textureID) {
+        auto brush = Brush::make<Kind>(std::move(name), std::move(textureID), selfAsCanvas());
+        registeredBrushes_.push_back(brush);
+        return brush;
+    }
+    void registerBrush(const std::shared_ptr<Brush>& brush);
+
+    const std::shared_ptr<Brush>& currentBrush() const { return currentBrush_; }
+    void setCurrentBrush(std::shared_ptr<Brush> brush) { currentBrush_ = std::move(brush); }
+    const std::vector<std::shared_ptr<Brush>>& registeredBrushes() const { return registeredBrushes_; }
+    std::shared_ptr<Brush> brush(const std::optional<std::string>& name) const;
+
+    // ---- textures
+    const std::vector<std::shared_ptr<MLTexture>>& textures() const { return textures_; }
+    // Registers the texture; an id already registered returns that texture undecoded.
+    std::shared_ptr<MLTexture> makeTexture(const std::vector<uint8_t>& data, std::optional<std::string> id) override;
+    std::shared_ptr<MLTexture> texture(const std::string& id) const;
+
+    // ---- zoom and scroll of the screen target
+    double scale() const;
+    void setScale(double scale);
+    double zoom() const;
+    void setZoom(double zoom);
+    CGPoint contentOffset() const;
+    void setContentOffset(CGPoint offset);
+
+    // ---- drawing
+    // The view as displayed (straight alpha, at the content scale factor), or nothing.
+    virtual std::optional<Image> snapshot();
+    CanvasData& data() { return *data_; }
+    const std::shared_ptr<CanvasData>& dataPointer() const { return data_; }
+    // Replaces the data with an empty record that keeps the observer pool.
+    virtual void resetData(bool redraw);
+    virtual bool undo();
+    virtual bool redo();
+    // Replays every element into the target (the screen target when none is given).
+    virtual void redraw(RenderTarget* target = nullptr);
+    // Records the lines in the data and draws just them at once.
+    virtual void drawLines(const std::vector<MLLine>& lines);
+    virtual void drawTap(CGPoint at, std::optional<CGPoint> to = std::nullopt);
+    // Centre and size in view coordinates; angle in radians.
+    virtual void placeChartlet(CGPoint center, CGSize size, const std::string& textureID, double angle, bool grouped);
+    // The pan of the touch the canvas would follow in this set, or nothing.
+    std::optional<Pan> panFromTouches(const std::vector<platform::Touch>& touches) const;
+
+    void clear(bool display) override;
+    void setUp() override;
+    void layoutSubviews() override;
+
+    // ---- touch entry points (touches in view points)
+    virtual void touchesBegan(const std::vector<platform::Touch>& touches);
+    virtual void touchesMoved(const std::vector<platform::Touch>& touches);
+    virtual void touchesEnded(const std::vector<platform::Touch>& touches);
+
+    // The size a snapshot target starts with.
+    virtual CGSize snapshotTargetSize() const { return bounds().size; }
+
+protected:
+    Canvas() = default;
+    friend class MetalView;
+    std::shared_ptr<Canvas> selfAsCanvas() { return std::static_pointer_cast<Canvas>(shared_from_this()); }
+    static std::vector<uint8_t> readFile(const std::string& path);
+
+private:
+    std::shared_ptr<Brush> defaultBrush_;
+    std::shared_ptr<Printer> printer_;
+    bool isPencilMode_ = false;
+    std::weak_ptr<RenderingDelegate> renderingDelegate_;
+    std::shared_ptr<ActionObserverPool> actionObservers_ = std::make_shared<ActionObserverPool>();
+    std::shared_ptr<Brush> currentBrush_;
+    std::vector<std::shared_ptr<Brush>> registeredBrushes_;
+    std::vector<std::shared_ptr<MLTexture>> textures_;
+    std::shared_ptr<CanvasData> data_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Brush variants: the eraser, which removes colour and coverage, and the printer, which
+// draws image stamps as textured quads.
+#include "Brush.h"
+
+class Chartlet;
+
+class Eraser : public Brush {
+public:
+    // Reverse subtract: RGB = dst.rgb × (1 − src.a), A = dst.a − src.a.
+    void configureBlending(gpu::RenderPipelineColorAttachmentDescriptor& attachment) override;
+
+protected:
+    friend class Brush;
+    using Brush::Brush;
+};
+
+class Printer : public Brush {
+public:
+    std::shared_ptr<gpu::Function> vertexFunction(gpu::Library& library) override;
+    std::shared_ptr<gpu::Function> fragmentFunction(gpu::Library& library) override;
+    void configureBlending(gpu::RenderPipelineColorAttachmentDescriptor& attachment) override;
+
+    // Encodes the stamp into the target (the canvas's screen target when none is given).
+    // A stamp whose texture is not registered with the canvas draws nothing. The caller submits.
+    virtual void printChartlet(Chartlet& chartlet, RenderTarget* target);
+
+protected:
+    friend class Brush;
+    using Brush::Brush;
+};

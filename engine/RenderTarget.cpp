@@ -1,0 +1,141 @@
+#include "RenderTarget.h"
+
+#include "Canvas.h"
+#include "core/Screen.h"
+
+#include <cmath>
+#include <vector>
+
+RenderTarget::RenderTarget(CGSize size, gpu::PixelFormat pixelFormat, std::shared_ptr<gpu::Device> device) {
+    initialize(size, pixelFormat, std::move(device));
+}
+
+void RenderTarget::initialize(CGSize size, gpu::PixelFormat pixelFormat, std::shared_ptr<gpu::Device> device) {
+    scale_ = 1;
+    zoom_ = 1;
+    contentOffset_ = {};
+    drawableSize_ = size;
+    pixelFormat_ = pixelFormat;
+    device_ = std::move(device);
+    texture_ = makeBlankTexture();
+    if (device_) commandQueue_ = device_->newCommandQueue();
+    renderPassDescriptor_ = std::make_shared<gpu::RenderPassDescriptor>();
+    auto& attachment = renderPassDescriptor_->colorAttachments[0];
+    attachment.texture = texture_;
+    attachment.loadAction = gpu::LoadAction::load;
+    attachment.storeAction = gpu::StoreAction::store;
+    resize(size);
+}
+
+void RenderTarget::setScale(double scale) {
+    scale_ = scale;
+    rebuildTransformBuffer();
+}
+
+void RenderTarget::setContentOffset(CGPoint offset) {
+    contentOffset_ = offset;
+    rebuildTransformBuffer();
+}
+
+void RenderTarget::clear() {
+    texture_ = makeBlankTexture();
+    renderPassDescriptor_->colorAttachments[0].texture = texture_;
+    ++generation_;
+    submitCommands();
+}
+
+void RenderTarget::resize(CGSize size) {
+    drawableSize_ = size;
+    uniform_buffer_ = Matrix::shared().projection(size.width, size.height, zoom_ / scale_).makeBuffer(device_.get());
+    rebuildTransformBuffer();
+}
+
+void RenderTarget::rebuildTransformBuffer() {
+    const double nativeScale = platform::Screen::main().nativeScale();
+    ViewportTransform transform;
+    transform.offset = {float(contentOffset_.x * nativeScale), float(contentOffset_.y * nativeScale)};
+    transform.scale = float(scale_);
+    transform_buffer_ = device_ ? device_->newBuffer(&transform, sizeof transform, gpu::ResourceCPUCacheModeDefaultCache)
+                                : nullptr;
+}
+
+void RenderTarget::beginCommands() {
+    if (!commandBuffer_ && commandQueue_) commandBuffer_ = commandQueue_->makeCommandBuffer();
+}
+
+std::shared_ptr<gpu::RenderCommandEncoder> RenderTarget::makeEncoder() {
+    if (!commandBuffer_ || !renderPassDescriptor_) return nullptr;
+    return commandBuffer_->makeRenderCommandEncoder(*renderPassDescriptor_);
+}
+
+void RenderTarget::submitCommands() {
+    if (commandBuffer_) {
+        commandBuffer_->commit();
+        ++generation_;
+    }
+    commandBuffer_.reset();
+}
+
+std::shared_ptr<gpu::Texture> RenderTarget::makeBlankTexture() {
+    if (!(drawableSize_.width * drawableSize_.height > 0)) return nullptr;
+    const int width = int(drawableSize_.width), height = int(drawableSize_.height);
+    if (width <= 0 || height <= 0 || !device_) return nullptr;
+    auto descriptor = gpu::TextureDescriptor::texture2D(pixelFormat_, width, height, false);
+    descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
+    auto texture = device_->newTexture(descriptor);
+    if (!texture) return nullptr;
+    // Fully transparent black. The zero rows are kept between calls: targets are cleared
+    // on every redraw.
+    static std::vector<uint8_t> zeros;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (zeros.size() < bytes) zeros.resize(bytes, 0);
+    texture->replaceRegion({0, 0, width, height}, 0, zeros.data(), size_t(width) * 4);
+    return texture;
+}
+
+// ---------------------------------------------------------------- SnapshotTarget
+
+SnapshotTarget::SnapshotTarget(const std::shared_ptr<Canvas>& canvas) : RenderTarget(NoInit{}), canvas_(canvas) {
+    initialize(canvas->snapshotTargetSize(), canvas->colorPixelFormat(), canvas->device());
+}
+
+void SnapshotTarget::renderContent(CanvasElement* element) {
+    auto canvas = canvas_.lock();
+    if (!element) {
+        if (canvas) canvas->redraw(this);
+    } else {
+        const double scaleFactor = canvas ? canvas->contentScaleFactor() : 1;
+        resize(drawableSize() * scaleFactor);
+        beginCommands();
+        clear();
+        element->draw(this);
+    }
+    submitCommands();
+}
+
+std::optional<Image> SnapshotTarget::image() {
+    renderContent(nullptr);
+    return makeImage(texture().get());
+}
+
+std::optional<Image> SnapshotTarget::image(CanvasElement& element) {
+    renderContent(&element);
+    return makeImage(texture().get());
+}
+
+std::optional<Image> makeImage(gpu::Texture* texture) {
+    if (!texture) return std::nullopt;
+    Image image;
+    image.width = texture->width();
+    image.height = texture->height();
+    image.rgba = texture->getBytes();
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+        const unsigned alpha = image.rgba[i + 3];
+        if (alpha == 0 || alpha == 255) continue;
+        for (size_t c = 0; c < 3; ++c)
+            image.rgba[i + c] = uint8_t(std::min(255u, (image.rgba[i + c] * 255u + alpha / 2) / alpha));
+    }
+    return image;
+}
+
+std::vector<uint8_t> Image::pngData() const { return gpu::encodePNG({width, height, rgba}); }

@@ -1,0 +1,107 @@
+#pragma once
+// The offscreen surface that holds a painting, and the snapshot target that renders a
+// canvas's content once more, unzoomed, to make an image of it.
+//
+// Drawing protocol: beginCommands(), makeEncoder(), bind the drawer's pipeline, vertex
+// data (0), uniform_buffer (1), transform_buffer (2) and texture (fragment 0), draw, end
+// the encoder. Drawers never submit: whoever started the operation calls submitCommands()
+// once at the end. Every pass loads the previous contents.
+#include "Image.h"
+#include "Records.h"
+#include "gpu/Gpu.h"
+
+#include <memory>
+#include <optional>
+
+class Canvas;
+class CanvasElement;
+
+class RenderTarget {
+public:
+    // Size in pixels. Without a device no texture, queue or buffers exist and every
+    // drawer finds no encoder.
+    RenderTarget(CGSize size, gpu::PixelFormat pixelFormat, std::shared_ptr<gpu::Device> device);
+    virtual ~RenderTarget() = default;
+
+    virtual std::shared_ptr<gpu::Texture> texture() const { return texture_; }
+
+    virtual double scale() const { return scale_; }
+    virtual void setScale(double scale);
+    virtual double zoom() const { return zoom_; }
+    virtual void setZoom(double zoom) { zoom_ = zoom; }
+    virtual CGPoint contentOffset() const { return contentOffset_; }
+    virtual void setContentOffset(CGPoint offset);
+
+    // A new blank texture of the drawable size; commits the open command buffer, whose
+    // commands still draw into the old texture.
+    virtual void clear();
+
+    gpu::PixelFormat pixelFormat() const { return pixelFormat_; }
+    CGSize drawableSize() const { return drawableSize_; }
+    const std::shared_ptr<gpu::Buffer>& uniform_buffer() const { return uniform_buffer_; }
+    const std::shared_ptr<gpu::Buffer>& transform_buffer() const { return transform_buffer_; }
+    const std::shared_ptr<gpu::RenderPassDescriptor>& renderPassDescriptor() const { return renderPassDescriptor_; }
+    const std::shared_ptr<gpu::CommandBuffer>& commandBuffer() const { return commandBuffer_; }
+    const std::shared_ptr<gpu::CommandQueue>& commandQueue() const { return commandQueue_; }
+    const std::shared_ptr<gpu::Device>& device() const { return device_; }
+
+    // New drawable size: rebuilds the projection (k = zoom ÷ scale) and the transform. The
+    // texture keeps its size until the next clear().
+    virtual void resize(CGSize size);
+
+    // Opens a command buffer if none is open.
+    virtual void beginCommands();
+    // An encoder for this target's pass on the open buffer, or nothing.
+    virtual std::shared_ptr<gpu::RenderCommandEncoder> makeEncoder();
+    // Commits the open buffer, if any, without waiting, and closes it.
+    virtual void submitCommands();
+
+    // A zero-filled texture of the drawable size, or nothing for a zero area or no device.
+    virtual std::shared_ptr<gpu::Texture> makeBlankTexture();
+
+    // Counts submits and clears, so a host can tell when there is something new to show.
+    uint64_t generation() const { return generation_; }
+
+protected:
+    struct NoInit {};
+    explicit RenderTarget(NoInit) {}
+    void initialize(CGSize size, gpu::PixelFormat pixelFormat, std::shared_ptr<gpu::Device> device);
+    void rebuildTransformBuffer();
+
+private:
+    std::shared_ptr<gpu::Texture> texture_;
+    double scale_ = 1;
+    double zoom_ = 1;
+    CGPoint contentOffset_;
+    gpu::PixelFormat pixelFormat_ = gpu::PixelFormat::rgba8Unorm;
+    CGSize drawableSize_;
+    std::shared_ptr<gpu::Buffer> uniform_buffer_;
+    std::shared_ptr<gpu::Buffer> transform_buffer_;
+    std::shared_ptr<gpu::RenderPassDescriptor> renderPassDescriptor_;
+    std::shared_ptr<gpu::CommandBuffer> commandBuffer_;
+    std::shared_ptr<gpu::CommandQueue> commandQueue_;
+    std::shared_ptr<gpu::Device> device_;
+    uint64_t generation_ = 0;
+};
+
+// Renders one canvas's content at scale 1 from the content origin into its own texture and
+// reads it back as an image.
+class SnapshotTarget : public RenderTarget {
+public:
+    explicit SnapshotTarget(const std::shared_ptr<Canvas>& canvas);
+
+    // The canvas's content as an image (straight alpha), or nothing without a texture.
+    virtual std::optional<Image> image();
+    virtual std::optional<Image> image(CanvasElement& element);
+
+    // Without an element: the canvas redraws itself into this target. With one: only that
+    // element is drawn. Both submit.
+    virtual void renderContent(CanvasElement* element);
+
+private:
+    std::weak_ptr<Canvas> canvas_;
+};
+
+// Reads a render-target texture back (waiting for its work) as an image with straight
+// alpha; the texture holds premultiplied colour.
+std::optional<Image> makeImage(gpu::Texture* texture);

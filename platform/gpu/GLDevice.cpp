@@ -1,0 +1,650 @@
+// The OpenGL 3.3 core backend of the GPU interface.
+//
+// Contents: context scope · resources (buffer, texture, library, pipeline) · command
+// recording · command execution · device · provider installation · interop.
+//
+// Work is recorded into command buffers and issued to GL on commit, in commit order, with
+// the device's context made current once per commit. Every render target is a texture and
+// every pass flips clip-space y, so texture row 0 is the top of the picture for loaded
+// images and rendered ones alike. Point primitives are drawn as instanced quads.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include "GLContext.h"
+#include "Gpu.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace gpu {
+namespace {
+
+// ---------------------------------------------------------------- context scope
+
+struct DeviceState {
+    std::unique_ptr<ContextProvider> provider;
+    GLuint vertexArray = 0;
+    bool alive = true;
+};
+
+class ContextScope {
+public:
+    explicit ContextScope(DeviceState& state) : state_(state), current_(state.alive && state.provider->makeCurrent()) {}
+    ~ContextScope() {
+        if (state_.alive) state_.provider->done();
+    }
+    explicit operator bool() const { return current_; }
+
+private:
+    DeviceState& state_;
+    bool current_;
+};
+
+// ---------------------------------------------------------------- resources
+
+class GLBuffer final : public Buffer {
+public:
+    GLBuffer(std::shared_ptr<DeviceState> state, const void* bytes, size_t length) : state_(std::move(state)), length_(length) {
+        glGenBuffers(1, &name_);
+        glBindBuffer(GL_ARRAY_BUFFER, name_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), bytes, GL_STATIC_DRAW);
+    }
+    ~GLBuffer() override {
+        if (ContextScope scope{*state_}) glDeleteBuffers(1, &name_);
+    }
+    size_t length() const override { return length_; }
+    GLuint name() const { return name_; }
+
+private:
+    std::shared_ptr<DeviceState> state_;
+    size_t length_;
+    GLuint name_ = 0;
+};
+
+class GLTexture final : public Texture {
+public:
+    GLTexture(std::shared_ptr<DeviceState> state, const TextureDescriptor& descriptor)
+        : state_(std::move(state)), width_(descriptor.width), height_(descriptor.height), format_(descriptor.pixelFormat) {
+        glGenTextures(1, &name_);
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    ~GLTexture() override {
+        if (ContextScope scope{*state_}) {
+            if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+            glDeleteTextures(1, &name_);
+        }
+    }
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    PixelFormat pixelFormat() const override { return format_; }
+    GLuint name() const { return name_; }
+
+    void replaceRegion(Region region, int mipmapLevel, const void* bytes, size_t bytesPerRow) override {
+        ContextScope scope{*state_};
+        if (!scope) return;
+        glBindTexture(GL_TEXTURE_2D, name_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(bytesPerRow / 4));
+        glTexSubImage2D(GL_TEXTURE_2D, mipmapLevel, region.x, region.y, region.width, region.height, GL_RGBA,
+                        GL_UNSIGNED_BYTE, bytes);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+
+    std::vector<uint8_t> getBytes() override {
+        std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
+        ContextScope scope{*state_};
+        if (!scope || pixels.empty()) return pixels;
+        // Reading from the framebuffer waits for every committed draw into this texture.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return pixels;
+    }
+
+    // The framebuffer that renders into this texture; made on first use in the device context.
+    GLuint framebuffer() {
+        if (!framebuffer_) {
+            glGenFramebuffers(1, &framebuffer_);
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+        }
+        return framebuffer_;
+    }
+
+private:
+    std::shared_ptr<DeviceState> state_;
+    int width_, height_;
+    PixelFormat format_;
+    GLuint name_ = 0;
+    GLuint framebuffer_ = 0;
+};
+
+// What a vertex function reads from vertex buffer 0.
+enum class VertexInput { none, point, vertex };
+
+class GLFunction final : public Function {
+public:
+    GLFunction(std::string name, FunctionType type, VertexInput input, std::string source)
+        : name_(std::move(name)), type_(type), input_(input), source_(std::move(source)) {}
+    const std::string& name() const override { return name_; }
+    FunctionType functionType() const override { return type_; }
+    VertexInput input() const { return input_; }
+    const std::string& source() const { return source_; }
+
+private:
+    std::string name_;
+    FunctionType type_;
+    VertexInput input_;
+    std::string source_;
+};
+
+// A library file is GLSL: text before the first function marker is shared by every
+// function; each function starts at a line "//@function NAME vertex|fragment [point|vertex]".
+class GLLibrary final : public Library {
+public:
+    static std::shared_ptr<GLLibrary> parse(const std::string& text) {
+        auto library = std::make_shared<GLLibrary>();
+        std::istringstream lines(text);
+        std::string line, prelude, *body = &prelude;
+        struct Pending { std::string name, stage, input, body; };
+        std::vector<Pending> pending;
+        while (std::getline(lines, line)) {
+            if (line.rfind("//@function", 0) == 0) {
+                std::istringstream words(line.substr(11));
+                Pending function;
+                words >> function.name >> function.stage >> function.input;
+                if (function.name.empty() || (function.stage != "vertex" && function.stage != "fragment")) return nullptr;
+                pending.push_back(std::move(function));
+                body = &pending.back().body;
+                continue;
+            }
+            *body += line;
+            *body += '\n';
+        }
+        for (auto& function : pending) {
+            FunctionType type = function.stage == "vertex" ? FunctionType::vertex : FunctionType::fragment;
+            VertexInput input = function.input == "point"    ? VertexInput::point
+                                : function.input == "vertex" ? VertexInput::vertex
+                                                             : VertexInput::none;
+            library->functions_[function.name] =
+                std::make_shared<GLFunction>(function.name, type, input, prelude + function.body);
+        }
+        if (library->functions_.empty()) return nullptr;
+        return library;
+    }
+
+    std::shared_ptr<Function> newFunctionWithName(const std::string& name) const override {
+        auto found = functions_.find(name);
+        return found == functions_.end() ? nullptr : found->second;
+    }
+
+    std::vector<std::string> functionNames() const override {
+        std::vector<std::string> names;
+        for (auto& [name, function] : functions_) names.push_back(name);
+        return names;
+    }
+
+private:
+    std::map<std::string, std::shared_ptr<GLFunction>> functions_;
+};
+
+struct GLProgram {
+    GLuint name = 0;
+    VertexInput input = VertexInput::none;
+};
+
+class GLPipelineState final : public RenderPipelineState {
+public:
+    GLPipelineState(std::shared_ptr<GLProgram> program, const RenderPipelineColorAttachmentDescriptor& attachment)
+        : program_(std::move(program)), attachment_(attachment) {}
+    const RenderPipelineColorAttachmentDescriptor& colorAttachment() const override { return attachment_; }
+    const GLProgram& program() const { return *program_; }
+
+private:
+    std::shared_ptr<GLProgram> program_;
+    RenderPipelineColorAttachmentDescriptor attachment_;
+};
+
+GLenum glBlendOperation(BlendOperation operation) {
+    switch (operation) {
+        case BlendOperation::add: return GL_FUNC_ADD;
+        case BlendOperation::subtract: return GL_FUNC_SUBTRACT;
+        case BlendOperation::reverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+        case BlendOperation::min: return GL_MIN;
+        case BlendOperation::max: return GL_MAX;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLenum glBlendFactor(BlendFactor factor) {
+    switch (factor) {
+        case BlendFactor::zero: return GL_ZERO;
+        case BlendFactor::one: return GL_ONE;
+        case BlendFactor::sourceColor: return GL_SRC_COLOR;
+        case BlendFactor::oneMinusSourceColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::sourceAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::oneMinusSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::destinationColor: return GL_DST_COLOR;
+        case BlendFactor::oneMinusDestinationColor: return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::destinationAlpha: return GL_DST_ALPHA;
+        case BlendFactor::oneMinusDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    }
+    return GL_ONE;
+}
+
+// ---------------------------------------------------------------- command recording
+
+struct Command {
+    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setFragmentTexture, draw, endPass, present };
+    explicit Command(Kind kind) : kind(kind) {}
+    Kind kind;
+    PrimitiveType primitive = PrimitiveType::point;
+    LoadAction loadAction = LoadAction::load;
+    int index = 0;
+    int start = 0;
+    int count = 0;
+    size_t offset = 0;
+    ClearColor clearColor;
+    std::shared_ptr<const void> resource;
+};
+
+class GLCommandBuffer;
+
+class GLRenderCommandEncoder final : public RenderCommandEncoder {
+public:
+    explicit GLRenderCommandEncoder(std::vector<Command>& commands) : commands_(&commands) {}
+
+    void setRenderPipelineState(const std::shared_ptr<RenderPipelineState>& state) override {
+        if (!commands_) return;
+        Command command{Command::Kind::setPipeline};
+        command.resource = state;
+        commands_->push_back(std::move(command));
+    }
+    void setVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index) override {
+        if (!commands_) return;
+        Command command{Command::Kind::setVertexBuffer};
+        command.index = index;
+        command.offset = offset;
+        command.resource = buffer;
+        commands_->push_back(std::move(command));
+    }
+    void setFragmentTexture(const std::shared_ptr<Texture>& texture, int index) override {
+        if (!commands_) return;
+        Command command{Command::Kind::setFragmentTexture};
+        command.index = index;
+        command.resource = texture;
+        commands_->push_back(std::move(command));
+    }
+    void drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount) override {
+        if (!commands_ || vertexCount <= 0) return;
+        Command command{Command::Kind::draw};
+        command.primitive = type;
+        command.start = vertexStart;
+        command.count = vertexCount;
+        commands_->push_back(std::move(command));
+    }
+    void endEncoding() override {
+        if (!commands_) return;
+        commands_->push_back(Command{Command::Kind::endPass});
+        commands_ = nullptr;
+    }
+
+private:
+    std::vector<Command>* commands_;
+};
+
+// ---------------------------------------------------------------- command execution
+
+class Executor {
+public:
+    explicit Executor(DeviceState& state) : state_(state) {}
+
+    void run(const std::vector<Command>& commands) {
+        for (const Command& command : commands) {
+            switch (command.kind) {
+                case Command::Kind::beginPass: beginPass(command); break;
+                case Command::Kind::setPipeline:
+                    pipeline_ = static_cast<const GLPipelineState*>(command.resource.get());
+                    if (pipeline_) applyPipeline(*pipeline_);
+                    break;
+                case Command::Kind::setVertexBuffer: setVertexBuffer(command); break;
+                case Command::Kind::setFragmentTexture:
+                    glActiveTexture(GL_TEXTURE0 + command.index);
+                    glBindTexture(GL_TEXTURE_2D, command.resource ? static_cast<const GLTexture*>(command.resource.get())->name() : 0);
+                    break;
+                case Command::Kind::draw: draw(command); break;
+                case Command::Kind::endPass: passOpen_ = false; break;
+                case Command::Kind::present: break;
+            }
+        }
+    }
+
+private:
+    void beginPass(const Command& command) {
+        auto* texture = const_cast<GLTexture*>(static_cast<const GLTexture*>(command.resource.get()));
+        passOpen_ = texture != nullptr;
+        pipeline_ = nullptr;
+        vertexBuffer_ = nullptr;
+        if (!texture) return;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer());
+        glViewport(0, 0, texture->width(), texture->height());
+        if (command.loadAction == LoadAction::clear) {
+            glDisable(GL_BLEND);
+            glClearColor(float(command.clearColor.red), float(command.clearColor.green), float(command.clearColor.blue),
+                         float(command.clearColor.alpha));
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    }
+
+    void applyPipeline(const GLPipelineState& pipeline) {
+        glUseProgram(pipeline.program().name);
+        const auto& blend = pipeline.colorAttachment();
+        if (blend.blendingEnabled) {
+            glEnable(GL_BLEND);
+            glBlendEquationSeparate(glBlendOperation(blend.rgbBlendOperation), glBlendOperation(blend.alphaBlendOperation));
+            glBlendFuncSeparate(glBlendFactor(blend.sourceRGBBlendFactor), glBlendFactor(blend.destinationRGBBlendFactor),
+                                glBlendFactor(blend.sourceAlphaBlendFactor), glBlendFactor(blend.destinationAlphaBlendFactor));
+        } else {
+            glDisable(GL_BLEND);
+        }
+    }
+
+    void setVertexBuffer(const Command& command) {
+        auto* buffer = static_cast<const GLBuffer*>(command.resource.get());
+        if (command.index == 0) {
+            vertexBuffer_ = buffer;
+            vertexOffset_ = command.offset;
+        } else if (buffer) {
+            glBindBufferRange(GL_UNIFORM_BUFFER, command.index, buffer->name(), GLintptr(command.offset),
+                              GLsizeiptr(buffer->length() - command.offset));
+        } else {
+            glBindBufferBase(GL_UNIFORM_BUFFER, command.index, 0);
+        }
+    }
+
+    void draw(const Command& command) {
+        if (!passOpen_ || !pipeline_ || !vertexBuffer_) return;
+        const GLProgram& program = pipeline_->program();
+        glBindVertexArray(state_.vertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->name());
+        if (program.input == VertexInput::point && command.primitive == PrimitiveType::point) {
+            // Point records: position float4, color float4, angle, size; stride 48.
+            const size_t base = vertexOffset_ + size_t(command.start) * 48;
+            pointAttribute(0, 4, base + 0);
+            pointAttribute(1, 4, base + 16);
+            pointAttribute(2, 1, base + 32);
+            pointAttribute(3, 1, base + 36);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, command.count);
+        } else if (program.input == VertexInput::vertex && command.primitive == PrimitiveType::triangleStrip) {
+            // Vertex records: position float4, textCoord float2; stride 32.
+            vertexAttribute(0, 4, vertexOffset_ + 0);
+            vertexAttribute(1, 2, vertexOffset_ + 16);
+            glDisableVertexAttribArray(2);
+            glDisableVertexAttribArray(3);
+            glDrawArrays(GL_TRIANGLE_STRIP, command.start, command.count);
+        }
+    }
+
+    static void pointAttribute(GLuint location, GLint size, size_t offset) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<const void*>(offset));
+        glVertexAttribDivisor(location, 1);
+    }
+    static void vertexAttribute(GLuint location, GLint size, size_t offset) {
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(offset));
+        glVertexAttribDivisor(location, 0);
+    }
+
+    DeviceState& state_;
+    bool passOpen_ = false;
+    const GLPipelineState* pipeline_ = nullptr;
+    const GLBuffer* vertexBuffer_ = nullptr;
+    size_t vertexOffset_ = 0;
+};
+
+// The fence after the last commit that presented a drawable. GL runs one context's work in
+// order, so waiting for it covers every earlier commit too.
+GLsync& lastPresentFence() {
+    static GLsync fence = nullptr;
+    return fence;
+}
+
+class GLCommandBuffer final : public CommandBuffer {
+public:
+    explicit GLCommandBuffer(std::shared_ptr<DeviceState> state) : state_(std::move(state)) { commands_.reserve(16); }
+
+    std::shared_ptr<RenderCommandEncoder> makeRenderCommandEncoder(const RenderPassDescriptor& pass) override {
+        const auto& attachment = pass.colorAttachments[0];
+        if (committed_ || !attachment.texture) return nullptr;
+        Command command{Command::Kind::beginPass};
+        command.loadAction = attachment.loadAction;
+        command.clearColor = attachment.clearColor;
+        command.resource = attachment.texture;
+        commands_.push_back(std::move(command));
+        return std::make_shared<GLRenderCommandEncoder>(commands_);
+    }
+
+    void presentDrawable(const std::shared_ptr<Drawable>& drawable) override {
+        if (committed_ || !drawable) return;
+        presented_.push_back(drawable);
+    }
+
+    void commit() override {
+        if (committed_) return;
+        committed_ = true;
+        {
+            ContextScope scope{*state_};
+            if (scope) {
+                Executor(*state_).run(commands_);
+                if (!presented_.empty()) {
+                    if (lastPresentFence()) glDeleteSync(lastPresentFence());
+                    lastPresentFence() = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                }
+                glFlush();
+            }
+        }
+        commands_.clear();
+        for (auto& drawable : presented_) drawable->didPresent();
+        presented_.clear();
+    }
+
+    bool isCommitted() const override { return committed_; }
+
+private:
+    std::shared_ptr<DeviceState> state_;
+    std::vector<Command> commands_;
+    std::vector<std::shared_ptr<Drawable>> presented_;
+    bool committed_ = false;
+};
+
+class GLCommandQueue final : public CommandQueue {
+public:
+    explicit GLCommandQueue(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {}
+    std::shared_ptr<CommandBuffer> makeCommandBuffer() override { return std::make_shared<GLCommandBuffer>(state_); }
+
+private:
+    std::shared_ptr<DeviceState> state_;
+};
+
+// ---------------------------------------------------------------- device
+
+std::string compileLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    return log.c_str();
+}
+
+GLuint compileShader(GLenum stage, const std::string& source, const std::string& name) {
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::string log = compileLog(shader);
+        glDeleteShader(shader);
+        throw Error("Compiling function \"" + name + "\" failed: " + log);
+    }
+    return shader;
+}
+
+// Our vertex functions write y up as the projection gives it; rendering into a texture
+// whose row 0 is the top needs clip-space y turned over, which this wrapper does.
+std::string vertexSource(const GLFunction& function) {
+    std::string body = function.source();
+    auto at = body.find("void main()");
+    if (at == std::string::npos) throw Error("Function \"" + function.name() + "\" has no main()");
+    body.replace(at, 11, "void penmark_main()");
+    return "#version 330 core\n" + body + "\nvoid main() { penmark_main(); gl_Position.y = -gl_Position.y; }\n";
+}
+
+class GLDevice final : public Device {
+public:
+    explicit GLDevice(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {
+        ContextScope scope{*state_};
+        glGenVertexArrays(1, &state_->vertexArray);
+        renderer_ = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    }
+
+    std::shared_ptr<CommandQueue> newCommandQueue() override { return std::make_shared<GLCommandQueue>(state_); }
+
+    std::shared_ptr<Buffer> newBuffer(const void* bytes, size_t length, unsigned) override {
+        ContextScope scope{*state_};
+        if (!scope || length == 0) return nullptr;
+        return std::make_shared<GLBuffer>(state_, bytes, length);
+    }
+
+    std::shared_ptr<Texture> newTexture(const TextureDescriptor& descriptor) override {
+        if (descriptor.width <= 0 || descriptor.height <= 0) return nullptr;
+        ContextScope scope{*state_};
+        if (!scope) return nullptr;
+        GLint limit = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+        if (descriptor.width > limit || descriptor.height > limit) return nullptr;
+        return std::make_shared<GLTexture>(state_, descriptor);
+    }
+
+    std::shared_ptr<Library> newLibraryWithFile(const std::string& path) override {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return nullptr;
+        std::stringstream text;
+        text << file.rdbuf();
+        return GLLibrary::parse(text.str());
+    }
+
+    std::shared_ptr<RenderPipelineState> newRenderPipelineState(const RenderPipelineDescriptor& descriptor) override {
+        auto* vertex = dynamic_cast<GLFunction*>(descriptor.vertexFunction.get());
+        auto* fragment = dynamic_cast<GLFunction*>(descriptor.fragmentFunction.get());
+        if (!vertex || vertex->functionType() != FunctionType::vertex) throw Error("The pipeline has no vertex function");
+        if (!fragment || fragment->functionType() != FunctionType::fragment) throw Error("The pipeline has no fragment function");
+        ContextScope scope{*state_};
+        if (!scope) throw Error("The GPU context is not available");
+        return std::make_shared<GLPipelineState>(program(*vertex, *fragment), descriptor.colorAttachments[0]);
+    }
+
+    std::string name() const override { return renderer_; }
+
+private:
+    // Programs are linked once per pair of functions and shared by every pipeline using it.
+    std::shared_ptr<GLProgram> program(const GLFunction& vertex, const GLFunction& fragment) {
+        auto key = std::make_pair(&vertex, &fragment);
+        if (auto found = programs_.find(key); found != programs_.end()) return found->second;
+
+        GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource(vertex), vertex.name());
+        GLuint fs = 0;
+        try {
+            fs = compileShader(GL_FRAGMENT_SHADER, "#version 330 core\n" + fragment.source(), fragment.name());
+        } catch (...) {
+            glDeleteShader(vs);
+            throw;
+        }
+        GLuint name = glCreateProgram();
+        glAttachShader(name, vs);
+        glAttachShader(name, fs);
+        const char* pointInputs[] = {"a_position", "a_color", "a_angle", "a_size"};
+        const char* vertexInputs[] = {"a_position", "a_textCoord"};
+        if (vertex.input() == VertexInput::point)
+            for (GLuint i = 0; i < 4; ++i) glBindAttribLocation(name, i, pointInputs[i]);
+        else
+            for (GLuint i = 0; i < 2; ++i) glBindAttribLocation(name, i, vertexInputs[i]);
+        glLinkProgram(name);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(name, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            GLint length = 0;
+            glGetProgramiv(name, GL_INFO_LOG_LENGTH, &length);
+            std::string log(size_t(std::max(length, 1)), '\0');
+            glGetProgramInfoLog(name, length, nullptr, log.data());
+            glDeleteProgram(name);
+            throw Error("Linking \"" + vertex.name() + "\" with \"" + fragment.name() + "\" failed: " + log.c_str());
+        }
+        // Vertex buffers 1 and 2 are uniform blocks named after their index; texture 0 is unit 0.
+        for (GLuint index : {1u, 2u}) {
+            std::string block = "VertexBuffer" + std::to_string(index);
+            GLuint blockIndex = glGetUniformBlockIndex(name, block.c_str());
+            if (blockIndex != GL_INVALID_INDEX) glUniformBlockBinding(name, blockIndex, index);
+        }
+        glUseProgram(name);
+        GLint sampler = glGetUniformLocation(name, "fragmentTexture0");
+        if (sampler >= 0) glUniform1i(sampler, 0);
+        glUseProgram(0);
+
+        auto linked = std::make_shared<GLProgram>(GLProgram{name, vertex.input()});
+        programs_[key] = linked;
+        return linked;
+    }
+
+    std::shared_ptr<DeviceState> state_;
+    std::string renderer_;
+    std::map<std::pair<const GLFunction*, const GLFunction*>, std::shared_ptr<GLProgram>> programs_;
+};
+
+// ---------------------------------------------------------------- provider installation
+
+std::unique_ptr<ContextProvider>& installedProvider() {
+    static std::unique_ptr<ContextProvider> provider;
+    return provider;
+}
+
+}  // namespace
+
+void setContextProvider(std::unique_ptr<ContextProvider> provider) { installedProvider() = std::move(provider); }
+
+std::shared_ptr<Device> createSystemDefaultDevice() {
+    auto state = std::make_shared<DeviceState>();
+    state->provider = installedProvider() ? std::move(installedProvider()) : makeEglContextProvider();
+    if (!state->provider || !state->provider->makeCurrent()) return nullptr;
+    state->provider->done();
+    return std::make_shared<GLDevice>(std::move(state));
+}
+
+// ---------------------------------------------------------------- interop
+
+namespace gl {
+
+unsigned textureName(const Texture& texture) {
+    auto* glTexture = dynamic_cast<const GLTexture*>(&texture);
+    return glTexture ? glTexture->name() : 0;
+}
+
+void waitForPresentedWork() {
+    if (lastPresentFence()) glWaitSync(lastPresentFence(), 0, GL_TIMEOUT_IGNORED);
+}
+
+}  // namespace gl
+}  // namespace gpu
