@@ -57,7 +57,9 @@ public:
     explicit FontSamples(QLabel* status) : status_(status)
     {
         for (const QString& family : QFontDatabase::families()) {
-            if (!QFontDatabase::isPrivateFamily(family))
+            const auto systems = QFontDatabase::writingSystems(family);
+            if (!QFontDatabase::isPrivateFamily(family) && systems.contains(QFontDatabase::Latin) &&
+                !systems.contains(QFontDatabase::Symbol))
                 families_.push_back(family);
             if (families_.size() == 48)
                 break;
@@ -146,7 +148,7 @@ int main(int argc, char** argv)
     auto* picker = new CollectionPickerView(&window);
     picker->cellSize = 140;
     picker->cellSpacing = 15;
-    picker->setFixedHeight(60);
+    picker->setFixedHeight(70);
     picker->setDataSource(samples);
     picker->setDelegate(samples);
     column->addWidget(picker);
