@@ -1,0 +1,103 @@
+// The Qt canvas host under a real X server: mouse, touch and pen events paint strokes
+// that show up in a grab of the window.
+#include "Brush.h"
+#include "Canvas.h"
+#include "core/Bundle.h"
+#include "qt/CanvasWidget.h"
+#include "qt/QtContextProvider.h"
+
+#include <QApplication>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CanvasWidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "canvas_widget_test";
+        static char* argv[] = {name, nullptr};
+        platform::qt::prepareOpenGL();
+        app = new QApplication(argc, argv);
+        platform::Bundle::main().setDirectory(INKVALE_SOURCE_RESOURCES);
+        ASSERT_TRUE(platform::qt::installQtContextProvider());
+    }
+
+    void SetUp() override {
+        widget = std::make_unique<platform::qt::CanvasWidget>();
+        widget->resize(320, 240);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->canvas() != nullptr; }));
+        auto pen = widget->canvas()->defaultBrush();
+        pen->pointSize = 8;
+        pen->setOpacity(1);
+        pen->setColor({1, 0, 0, 1});
+    }
+
+    // Red pixels on a row of the window's grab, between two x positions.
+    int redAlong(int y, int fromX, int toX) {
+        QTest::qWait(60);  // a couple of frames
+        const QImage grab = widget->grabFramebuffer();
+        const double ratio = grab.devicePixelRatio();
+        int red = 0;
+        for (int x = fromX; x <= toX; ++x) {
+            const QColor c = grab.pixelColor(int(x * ratio), int(y * ratio));
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+        }
+        return red;
+    }
+
+    static inline QApplication* app = nullptr;
+    std::unique_ptr<platform::qt::CanvasWidget> widget;
+};
+
+TEST_F(CanvasWidgetTest, AMouseDragPaints) {
+    EXPECT_EQ(redAlong(100, 40, 260), 0);
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, QPoint(50, 100));
+    for (int x = 60; x <= 250; x += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), widget->mapToGlobal(QPointF(x, 100)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.get(), &move);
+    }
+    QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, QPoint(250, 100));
+    EXPECT_GT(redAlong(100, 60, 240), 150);
+    EXPECT_EQ(redAlong(40, 40, 260), 0);
+    EXPECT_EQ(widget->canvas()->data().elements.size(), 1u);
+}
+
+TEST_F(CanvasWidgetTest, AFingerPaintsAndAMouseMoveWithoutAButtonDoesNot) {
+    QPointingDevice* screen = QTest::createTouchDevice();
+    QTest::touchEvent(widget.get(), screen).press(0, QPoint(40, 150));
+    for (int x = 50; x <= 260; x += 15) QTest::touchEvent(widget.get(), screen).move(0, QPoint(x, 150));
+    QTest::touchEvent(widget.get(), screen).release(0, QPoint(260, 150));
+    EXPECT_GT(redAlong(150, 60, 240), 150);
+
+    QTest::mouseMove(widget.get(), QPoint(100, 200));
+    QTest::mouseMove(widget.get(), QPoint(200, 200));
+    EXPECT_EQ(redAlong(200, 40, 260), 0);
+}
+
+TEST_F(CanvasWidgetTest, APenPaintsWithItsPressure) {
+    widget->canvas()->defaultBrush()->forceSensitive = 1;
+    auto send = [&](QEvent::Type type, QPointF at, double pressure) {
+        QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, widget->mapToGlobal(at), pressure, 0, 0,
+                           0, 0, 0, Qt::NoModifier, Qt::LeftButton, type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QApplication::sendEvent(widget.get(), &event);
+    };
+    send(QEvent::TabletPress, {40, 60}, 1.0);
+    for (int x = 50; x <= 260; x += 10) send(QEvent::TabletMove, {double(x), 60}, 1.0);
+    send(QEvent::TabletRelease, {260, 60}, 1.0);
+    EXPECT_GT(redAlong(60, 60, 240), 150);
+
+    send(QEvent::TabletPress, {40, 200}, 0.0);  // a pen at rest leaves dots of size 0
+    for (int x = 50; x <= 260; x += 10) send(QEvent::TabletMove, {double(x), 200}, 0.0);
+    send(QEvent::TabletRelease, {260, 200}, 0.0);
+    EXPECT_EQ(redAlong(200, 60, 240), 0);
+}
+
+}  // namespace
