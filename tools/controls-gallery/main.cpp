@@ -3,6 +3,7 @@
 //   controls-gallery            open the window and try the controls
 //   controls-gallery --grab F   lay the window out, save a picture of it to F and quit
 
+#include "colorpicker/ColorPicker.h"
 #include "colorslider/ColorSlider.h"
 #include "fader/LiveFaderView.h"
 #include "picker/CollectionPickerView.h"
@@ -112,7 +113,10 @@ int main(int argc, char** argv)
 
     QWidget window;
     window.setWindowTitle("Inkvale controls");
-    window.setStyleSheet("background: white;");
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
@@ -153,9 +157,27 @@ int main(int argc, char** argv)
     picker->setDelegate(samples);
     column->addWidget(picker);
     column->addWidget(fontStatus);
+
+    column->addSpacing(16);
+    column->addWidget(new QLabel("<b>Colour picker</b> (starts at Display P3 yellow, sRGB space)", &window));
+    auto* colorPicker = new ColorPicker(&window);
+    colorPicker->setColor(displayP3Color(1, 1, 0), ColorMapSpace::sRGB);
+    colorPicker->setFixedSize(400, 300);
+    column->addWidget(colorPicker, 0, Qt::AlignHCenter);
+    auto* pickedLabel = new QLabel(&window);
+    auto showPicked = [colorPicker, pickedLabel] {
+        const HSVColor c = colorPicker->hsvColor();
+        pickedLabel->setText(QString("hue %1  saturation %2  brightness %3")
+                                 .arg(c.hue, 0, 'f', 3)
+                                 .arg(c.saturation, 0, 'f', 3)
+                                 .arg(c.brightness, 0, 'f', 2));
+    };
+    QObject::connect(colorPicker, &Control::valueChanged, pickedLabel, showPicked);
+    showPicked();
+    column->addWidget(pickedLabel);
     column->addStretch(1);
 
-    window.resize(460, 420);
+    window.resize(460, 800);
     window.show();
     QTimer::singleShot(0, &window, [picker] { picker->selectItem(2, false); });
 
