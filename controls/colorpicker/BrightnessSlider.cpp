@@ -82,6 +82,7 @@ BrightnessSlider::BrightnessSlider(QWidget* parent) : LayoutView(parent)
 {
     auto* content = new Content(this);
     scrollView_ = content;
+    scrollView_->setGeometry(QRect()); // empty until the first layout
     scrollView_->setDelegate(this);
     scrollView_->setDecelerationRate(ScrollView::DecelerationRate::fast);
     scales_.assign(kBandCount, Band{QRectF(), kBandGrey});
