@@ -100,19 +100,37 @@ DiscBitmap generateDiscBitmap(double w, double h)
     bitmap.width = w > 0 ? int(std::floor(w)) : 0;
     bitmap.height = h > 0 ? int(std::floor(h)) : 0;
     bitmap.bytes.resize(size_t(bitmap.width) * size_t(bitmap.height) * 3);
+    // This runs on every layout pass, so the per-pixel work is kept to one atan2 and
+    // one square root; the colour is the full-brightness case of the HSV conversion.
     const double turn = 2 * std::numbers::pi;
     std::uint8_t* out = bitmap.bytes.data();
     for (int j = 0; j < bitmap.height; ++j) {
         const double y = j / h - 0.5;
+        const double yy = y * y;
         for (int i = 0; i < bitmap.width; ++i) {
             const double x = i / w - 0.5;
             const double theta = std::atan2(y, x);
             const double hue = (theta > 0 ? turn - theta : -theta) / turn;
-            const double saturation = 2 * std::min(std::hypot(x, y), 0.5);
-            const RgbComponents rgb = hsvToRgb(hue, saturation, 1);
-            *out++ = truncatedByte(rgb.red);
-            *out++ = truncatedByte(rgb.green);
-            *out++ = truncatedByte(rgb.blue);
+            const double saturation = 2 * std::min(std::sqrt(x * x + yy), 0.5);
+            // Brightness 1: one component is 1, one is 1 − s, one moves between them.
+            const double h6 = hue * 6;
+            const int sector = std::min(int(h6), 5);
+            const double f = h6 - sector;
+            const double p = 1 - saturation;
+            const double q = 1 - saturation * f;
+            const double t = 1 - saturation * (1 - f);
+            double r, g, b;
+            switch (sector) {
+            case 0: r = 1, g = t, b = p; break;
+            case 1: r = q, g = 1, b = p; break;
+            case 2: r = p, g = 1, b = t; break;
+            case 3: r = p, g = q, b = 1; break;
+            case 4: r = t, g = p, b = 1; break;
+            default: r = 1, g = p, b = q; break;
+            }
+            *out++ = static_cast<std::uint8_t>(r * 255);
+            *out++ = static_cast<std::uint8_t>(g * 255);
+            *out++ = static_cast<std::uint8_t>(b * 255);
         }
     }
     return bitmap;

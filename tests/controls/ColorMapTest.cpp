@@ -123,6 +123,23 @@ TEST(ColorMap, BitmapPixelsFollowTheDisc)
     EXPECT_TRUE(model.discImage(0, 10).isNull());
 }
 
+TEST(ColorMap, BitmapMatchesThePointGeometryEverywhere)
+{
+    for (double side : {64.0, 37.5}) {
+        SCOPED_TRACE(side);
+        const DiscBitmap bitmap = generateDiscBitmap(side, side);
+        const QRectF unitSquare(0, 0, side, side);
+        for (int j = 0; j < bitmap.height; ++j) {
+            for (int i = 0; i < bitmap.width; ++i) {
+                const HueSaturation hs = hueSaturationAt(QPointF(i, j), unitSquare);
+                const auto expected = toRGB8({ColorMapSpace::sRGB, hs.hue, hs.saturation, 1});
+                const std::uint8_t* p = bitmap.bytes.data() + (size_t(j) * size_t(bitmap.width) + size_t(i)) * 3;
+                ASSERT_EQ((std::array<std::uint8_t, 3>{p[0], p[1], p[2]}), expected) << "pixel " << i << "," << j;
+            }
+        }
+    }
+}
+
 TEST(ColorMap, CursorRingLevels)
 {
     struct Case {
