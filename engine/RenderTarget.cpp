@@ -17,8 +17,8 @@ void RenderTarget::initialize(CGSize size, gpu::PixelFormat pixelFormat, std::sh
     drawableSize_ = size;
     pixelFormat_ = pixelFormat;
     device_ = std::move(device);
-    texture_ = makeBlankTexture();
     if (device_) commandQueue_ = device_->newCommandQueue();
+    texture_ = makeBlankTexture();
     renderPassDescriptor_ = std::make_shared<gpu::RenderPassDescriptor>();
     auto& attachment = renderPassDescriptor_->colorAttachments[0];
     attachment.texture = texture_;
@@ -84,12 +84,22 @@ std::shared_ptr<gpu::Texture> RenderTarget::makeBlankTexture() {
     descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
     auto texture = device_->newTexture(descriptor);
     if (!texture) return nullptr;
-    // Fully transparent black. The zero rows are kept between calls: targets are cleared
-    // on every redraw.
-    static std::vector<uint8_t> zeros;
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    if (zeros.size() < bytes) zeros.resize(bytes, 0);
-    texture->replaceRegion({0, 0, width, height}, 0, zeros.data(), size_t(width) * 4);
+    // Fully transparent black. A clear pass does what uploading zero rows would, without
+    // copying width × height × 4 bytes on every redraw (most of a redraw's time on a
+    // software rasterizer). It runs before anything later committed draws into the texture.
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = texture;
+    pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+    pass.colorAttachments[0].clearColor = {0, 0, 0, 0};
+    pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+    if (commandQueue_) {
+        auto commands = commandQueue_->makeCommandBuffer();
+        if (auto encoder = commands->makeRenderCommandEncoder(pass)) encoder->endEncoding();
+        commands->commit();
+    } else {
+        std::vector<uint8_t> zeros(size_t(width) * size_t(height) * 4, 0);
+        texture->replaceRegion({0, 0, width, height}, 0, zeros.data(), size_t(width) * 4);
+    }
     return texture;
 }
 

@@ -98,14 +98,19 @@ public:
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
 
-    std::vector<uint8_t> getBytes() override {
-        std::vector<uint8_t> pixels(size_t(width_) * size_t(height_) * 4);
+    std::vector<uint8_t> getBytes() override { return getBytes({0, 0, width_, height_}); }
+
+    std::vector<uint8_t> getBytes(Region region) override {
+        if (region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0 || region.x + region.width > width_ ||
+            region.y + region.height > height_)
+            return {};
+        std::vector<uint8_t> pixels(size_t(region.width) * size_t(region.height) * 4);
         ContextScope scope{*state_};
-        if (!scope || pixels.empty()) return pixels;
+        if (!scope) return pixels;
         // Reading from the framebuffer waits for every committed draw into this texture.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         return pixels;
     }
@@ -446,11 +451,13 @@ public:
             ContextScope scope{*state_};
             if (scope) {
                 Executor(*state_).run(commands_);
+                // GL already runs commands in order; only a presented frame, which another
+                // context will wait for, needs its work flushed to the GPU now.
                 if (!presented_.empty()) {
                     if (lastPresentFence()) glDeleteSync(lastPresentFence());
                     lastPresentFence() = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                    glFlush();
                 }
-                glFlush();
             }
         }
         commands_.clear();

@@ -89,6 +89,8 @@ public:
     // Reads the whole texture back as RGBA8, row 0 first. Waits for the committed GPU work
     // that writes this texture; the only operation of this layer that waits.
     virtual std::vector<uint8_t> getBytes() = 0;
+    // The same for one region (rows of width × 4 bytes, the region's top row first).
+    virtual std::vector<uint8_t> getBytes(Region region) = 0;
 };
 
 // ---------------------------------------------------------------- Library and Function

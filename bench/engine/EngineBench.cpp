@@ -1,0 +1,134 @@
+// The engine's own costs: one touch sample through the stroke pipeline, dot generation,
+// and replaying a large drawing next to a bare GL program drawing the same quads.
+#include "BareFloor.h"
+#include "BenchCanvas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+// One touch sample: smoothing, spacing, segments, dots, buffer fill, encoding and the GL
+// calls the commit issues. CPU time is this thread's: the rasterizer's threads are not in it.
+void BM_StrokeSample(benchmark::State& state) {
+    auto canvas = benchCanvas(1024, 768, 2);
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 10;
+    int stroke = 0, i = 0;
+    canvas->touchesBegan({benchFinger(20, 40)});
+    for (auto _ : state) {
+        const CGPoint p = wander(stroke, ++i, 1024, 768);
+        canvas->touchesMoved({benchFinger(p.x, p.y)});
+        if (i == 300) {  // strokes of ordinary length; the record stays small
+            canvas->touchesEnded({benchFinger(p.x, p.y)});
+            if (++stroke % 50 == 0) canvas->resetData(false);
+            i = 0;
+            const CGPoint start = wander(stroke, 0, 1024, 768);
+            canvas->touchesBegan({benchFinger(start.x, start.y)});
+        }
+    }
+    finish(*canvas);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StrokeSample)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Dots into a vertex buffer: 100 lines of 1,000 dots each, rebuilt on every iteration.
+void BM_DotsIntoVertexBuffer(benchmark::State& state) {
+    auto canvas = benchCanvas(256, 256, 1);
+    auto pen = canvas->defaultBrush();
+    const Rotation rotations[] = {Rotation::fixedAngle(0.3), Rotation::aheadAngle(), Rotation::randomAngle()};
+    const Rotation rotation = rotations[state.range(0)];
+    std::vector<MLLine> lines;
+    for (int i = 0; i < 100; ++i) {
+        MLLine line;
+        line.begin = {0, double(i)};
+        line.end = {1000 * std::cos(i * 0.1), i + 1000 * std::sin(i * 0.1)};
+        line.pointSize = 8;
+        line.pointStep = 1;
+        lines.push_back(line);
+    }
+    LineStrip strip(lines, pen);
+    for (auto _ : state) {
+        strip.rebuildVertexBuffer(rotation);
+        benchmark::DoNotOptimize(strip.vertex_buffer);
+    }
+    state.SetItemsProcessed(state.iterations() * strip.vertexCount);
+    state.SetLabel(state.range(0) == 0 ? "fixed" : state.range(0) == 1 ? "ahead" : "random");
+}
+BENCHMARK(BM_DotsIntoVertexBuffer)->Arg(0)->Arg(1)->Arg(2);
+
+// The same, generation alone (no GPU buffer).
+void BM_DotGenerationOnly(benchmark::State& state) {
+    MLLine line;
+    line.end = {10000, 3000};
+    line.pointSize = 8;
+    line.pointStep = 1;
+    std::vector<Point> dots(dotCount(line));
+    const Rotation rotation = state.range(0) == 0 ? Rotation::fixedAngle(0.3) : Rotation::aheadAngle();
+    for (auto _ : state) {
+        generateDots(line, {0, 0, 0, 1}, 2, rotation, dots.data());
+        benchmark::DoNotOptimize(dots.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(dots.size()));
+    state.SetLabel(state.range(0) == 0 ? "fixed" : "ahead");
+}
+BENCHMARK(BM_DotGenerationOnly)->Arg(0)->Arg(1);
+
+constexpr int kStrokes = 1000;
+constexpr int kSamples = 40;
+
+// Replaying 1,000 recorded strokes onto a 2048 × 1536 target, waiting for the GPU.
+void BM_ReplayDrawing(benchmark::State& state) {
+    auto canvas = benchCanvas(1024, 768, 2);
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 8;
+    pen->pointStep = 2;
+    paintStrokes(*canvas, kStrokes, kSamples);
+    canvas->redraw();
+    finish(*canvas);
+    int64_t dots = 0;
+    for (auto& element : canvas->data().elements) dots += static_cast<LineStrip&>(*element).vertexCount;
+    for (auto _ : state) {
+        canvas->redraw();
+        finish(*canvas);
+    }
+    state.counters["dots"] = double(dots);
+    state.counters["elements"] = double(canvas->data().elements.size());
+}
+BENCHMARK(BM_ReplayDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The floor: a bare GL program drawing the very same dot quads into a texture of the same
+// size, one instanced draw per stroke, with nothing else.
+void BM_ReplayBareGLFloor(benchmark::State& state) {
+    auto canvas = benchCanvas(1024, 768, 2);
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 8;
+    pen->pointStep = 2;
+    paintStrokes(*canvas, kStrokes, kSamples);
+    std::vector<std::vector<Point>> strokes;
+    for (auto& element : canvas->data().elements) {
+        auto& strip = static_cast<LineStrip&>(*element);
+        std::vector<Point> dots;
+        for (const MLLine& line : strip.lines) {
+            const size_t at = dots.size();
+            dots.resize(at + dotCount(line));
+            generateDots(line, strip.color, 2, Rotation{}, dots.data() + at);
+        }
+        strokes.push_back(std::move(dots));
+    }
+    BareFloor floor(2048, 1536, strokes);
+    if (!floor.ready()) {
+        state.SkipWithError("no bare EGL context");
+        return;
+    }
+    floor.drawAndWait();
+    for (auto _ : state) floor.drawAndWait();
+    state.counters["dots"] = double(floor.dotCount());
+}
+BENCHMARK(BM_ReplayBareGLFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
