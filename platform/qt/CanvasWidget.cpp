@@ -1,7 +1,12 @@
 #include "CanvasWidget.h"
 
 #include "Canvas.h"
+#include "ScrollableCanvas.h"
 #include "core/Screen.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -54,6 +59,7 @@ void CanvasWidget::layoutCanvas() {
 
 void CanvasWidget::frame() {
     if (!canvas_ || !canvas_->screenTarget()) return;
+    if (animateIndicators()) update();
     const uint64_t generation = canvas_->screenTarget()->generation();
     if (generation == shownGeneration_ && !canvas_->needsDisplay) return;
     shownGeneration_ = generation;
@@ -71,6 +77,46 @@ void CanvasWidget::paintGL() {
     if (!canvas_) return;
     if (auto drawable = canvas_->currentDrawable(); drawable && drawable->presentedCount() > 0)
         renderer_.paint(*drawable, DrawableRenderer::fullViewport());
+    paintIndicators();
+}
+
+// Moves each bar's shown alpha toward the canvas's value at the pace of its animation.
+// Returns true while something changed.
+bool CanvasWidget::animateIndicators() {
+    auto* scrollable = dynamic_cast<ScrollableCanvas*>(canvas_.get());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const double elapsed = lastFrame_ ? (now - lastFrame_) / 1000.0 : 0;
+    lastFrame_ = now;
+    if (!scrollable) return false;
+    bool changed = false;
+    const std::shared_ptr<ScrollIndicator> bars[2] = {scrollable->horizontalScrollIndicator(),
+                                                      scrollable->verticalScrollIndicator()};
+    for (int i = 0; i < 2; ++i) {
+        if (!bars[i] || shownAlpha_[i] == bars[i]->alpha) continue;
+        const double target = bars[i]->alpha, duration = bars[i]->animationDuration;
+        const double step = duration > 0 ? elapsed / duration : 1;
+        shownAlpha_[i] = std::abs(target - shownAlpha_[i]) <= step ? target
+                         : shownAlpha_[i] + (target > shownAlpha_[i] ? step : -step);
+        changed = true;
+    }
+    return changed;
+}
+
+void CanvasWidget::paintIndicators() {
+    auto* scrollable = dynamic_cast<ScrollableCanvas*>(canvas_.get());
+    if (!scrollable) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::shared_ptr<ScrollIndicator> bars[2] = {scrollable->horizontalScrollIndicator(),
+                                                      scrollable->verticalScrollIndicator()};
+    for (int i = 0; i < 2; ++i) {
+        const auto& bar = bars[i];
+        if (!bar || bar->isHidden || shownAlpha_[i] <= 0) continue;
+        const QRectF frame(bar->frame.origin.x, bar->frame.origin.y, bar->frame.size.width, bar->frame.size.height);
+        QPainterPath path;
+        path.addRoundedRect(frame, bar->cornerRadius, bar->cornerRadius);
+        painter.fillPath(path, QColor::fromRgbF(0.11f, 0.11f, 0.12f, float(0.75 * shownAlpha_[i])));
+    }
 }
 
 void CanvasWidget::deliver(const TouchBatch& batch) {
@@ -99,33 +145,54 @@ bool CanvasWidget::event(QEvent* event) {
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
-        case QEvent::TouchCancel: {
-            auto* touch = static_cast<QTouchEvent*>(event);
-            if (touch->points().isEmpty()) return true;
-            // One finger paints: follow the first finger down until it lifts.
-            if (event->type() == QEvent::TouchBegin) primaryTouchId_ = touch->points().first().id();
-            const QEventPoint* primary = nullptr;
-            for (const auto& point : touch->points())
-                if (point.id() == primaryTouchId_) primary = &point;
-            if (!primary) return true;
-            TouchBatch batch;
-            batch.touches.push_back(fingerTouch(*primary, primary->position()));
-            if (event->type() == QEvent::TouchCancel) {
-                batch.phase = TouchPhase::cancelled;
-            } else if (event->type() == QEvent::TouchBegin) {
-                batch.phase = TouchPhase::began;
-            } else if (primary->state() == QEventPoint::State::Released || event->type() == QEvent::TouchEnd) {
-                batch.phase = TouchPhase::ended;
-            } else {
-                batch.phase = TouchPhase::moved;
-            }
-            if (batch.phase == TouchPhase::ended || batch.phase == TouchPhase::cancelled) primaryTouchId_ = -1;
-            deliver(batch);
+        case QEvent::TouchCancel:
             event->accept();
-            return true;
-        }
+            return handleTouch(static_cast<QTouchEvent*>(event));
         default: return QOpenGLWidget::event(event);
     }
+}
+
+bool CanvasWidget::handleTouch(QTouchEvent* touch) {
+    if (touch->points().isEmpty()) return true;
+    // Two fingers on a zooming canvas pinch or scroll it; the stroke of the first finger
+    // is left as it is (the canvas does not take back a stroke).
+    if (auto* scrollable = dynamic_cast<ScrollableCanvas*>(canvas_.get())) {
+        std::vector<std::pair<int, CGPoint>> down;
+        for (const auto& point : touch->points())
+            if (point.state() != QEventPoint::State::Released)
+                down.push_back({point.id(), {point.position().x(), point.position().y()}});
+        auto events = touch->type() == QEvent::TouchCancel ? gestures_.cancel() : gestures_.update(down);
+        if (events.pinch) scrollable->handlePinchGestureRecognizer(*events.pinch);
+        if (events.pan) scrollable->handleMoveGestureRecognizer(*events.pan);
+        if (events.pinch || events.pan) {
+            frame();
+            update();
+        }
+        if (gestures_.isTracking() || down.size() >= 2) {
+            primaryTouchId_ = -1;
+            return true;
+        }
+    }
+    // One finger paints: follow the first finger down until it lifts.
+    if (touch->type() == QEvent::TouchBegin) primaryTouchId_ = touch->points().first().id();
+    const QEventPoint* primary = nullptr;
+    for (const auto& point : touch->points())
+        if (point.id() == primaryTouchId_) primary = &point;
+    if (!primary) return true;
+    TouchBatch batch;
+    batch.touches.push_back(fingerTouch(*primary, primary->position()));
+    if (touch->type() == QEvent::TouchCancel) {
+        batch.phase = TouchPhase::cancelled;
+    } else if (touch->type() == QEvent::TouchBegin || primary->state() == QEventPoint::State::Pressed) {
+        batch.phase = TouchPhase::began;
+    } else if (primary->state() == QEventPoint::State::Released || touch->type() == QEvent::TouchEnd) {
+        batch.phase = TouchPhase::ended;
+    } else {
+        batch.phase = TouchPhase::moved;
+    }
+    if (batch.phase == TouchPhase::ended || batch.phase == TouchPhase::cancelled) primaryTouchId_ = -1;
+    deliver(batch);
+    return true;
 }
 
 }  // namespace platform::qt

@@ -1,8 +1,11 @@
 #pragma once
 // A window onto a Canvas: owns the canvas, lays it out with the widget, feeds it mouse,
 // tablet and touch input, and shows its drawable every frame over a paper-white ground.
+// One finger paints; on a zooming canvas two fingers pinch or scroll it, and its scroll
+// indicators are drawn over the picture.
 #include "DrawableRenderer.h"
 #include "TouchInput.h"
+#include "core/TwoFingerGestures.h"
 
 #include <QOpenGLWidget>
 #include <QTimer>
@@ -44,6 +47,9 @@ private:
     void deliver(const TouchBatch& batch);
     void layoutCanvas();
     void frame();
+    bool handleTouch(QTouchEvent* event);
+    void paintIndicators();
+    bool animateIndicators();
 
     CanvasFactory make_;
     std::shared_ptr<Canvas> canvas_;
@@ -51,6 +57,9 @@ private:
     QTimer frameTimer_;
     uint64_t shownGeneration_ = ~0ull;
     int primaryTouchId_ = -1;
+    platform::TwoFingerGestures gestures_;
+    double shownAlpha_[2] = {0, 0};
+    qint64 lastFrame_ = 0;
 };
 
 }  // namespace platform::qt

@@ -95,8 +95,10 @@ TEST_F(CanvasTest, ClearWithoutDisplayComesBackAtTheNextLayout) {
 TEST_F(CanvasTest, AStrokeDrawnWhileZoomedLandsUnderTheFinger) {
     auto canvas = makeCanvas();
     solidPen(*canvas, 10);
+    canvas->setZoom(2);  // as the zooming canvas sets them: the projection uses their ratio
     canvas->setScale(2);
     canvas->setContentOffset({10, 20});
+    canvas->redraw();
     canvas->touchesBegan({finger(50, 40)});
     canvas->touchesEnded({finger(50, 40)});
 
@@ -106,6 +108,7 @@ TEST_F(CanvasTest, AStrokeDrawnWhileZoomedLandsUnderTheFinger) {
     EXPECT_NEAR(zoomed.maxX - zoomed.minX + 1, 10, 1.5);  // the size the brush shows
 
     // Unzoomed, the dot sits at its content point at half the size.
+    canvas->setZoom(1);
     canvas->setScale(1);
     canvas->setContentOffset({0, 0});
     canvas->redraw();

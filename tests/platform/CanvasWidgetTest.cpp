@@ -2,6 +2,7 @@
 // that show up in a grab of the window.
 #include "Brush.h"
 #include "Canvas.h"
+#include "ScrollableCanvas.h"
 #include "core/Bundle.h"
 #include "qt/CanvasWidget.h"
 #include "qt/QtContextProvider.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -28,7 +31,12 @@ protected:
     }
 
     void SetUp() override {
-        widget = std::make_unique<platform::qt::CanvasWidget>();
+        platform::qt::CanvasWidget::CanvasFactory factory;
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("Zoom") != std::string::npos)
+            factory = [](double w, double h, double scale) {
+                return std::shared_ptr<Canvas>(Canvas::make<ScrollableCanvas>({{0, 0}, {w, h}}, scale));
+            };
+        widget = std::make_unique<platform::qt::CanvasWidget>(nullptr, factory);
         widget->resize(320, 240);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
@@ -98,6 +106,52 @@ TEST_F(CanvasWidgetTest, APenPaintsWithItsPressure) {
     for (int x = 50; x <= 260; x += 10) send(QEvent::TabletMove, {double(x), 200}, 0.0);
     send(QEvent::TabletRelease, {260, 200}, 0.0);
     EXPECT_EQ(redAlong(200, 60, 240), 0);
+}
+
+// Two fingers from `a` and `b` to `a + da` and `b + db` in ten steps.
+void twoFingers(QWidget* widget, QPointingDevice* screen, QPoint a, QPoint b, QPoint da, QPoint db) {
+    QTest::touchEvent(widget, screen).press(0, a).press(1, b);
+    for (int i = 1; i <= 10; ++i)
+        QTest::touchEvent(widget, screen).move(0, a + da * i / 10).move(1, b + db * i / 10);
+    QTest::touchEvent(widget, screen).release(0, a + da).release(1, b + db);
+}
+
+TEST_F(CanvasWidgetTest, TwoFingersZoomAndScrollAndStrokesStayPut) {
+    auto* canvas = dynamic_cast<ScrollableCanvas*>(widget->canvas().get());
+    ASSERT_NE(canvas, nullptr);
+    QPointingDevice* screen = QTest::createTouchDevice();
+
+    // Fingers spreading from 100 to 141 points apart: the pinch scale enters squared.
+    twoFingers(widget.get(), screen, {110, 120}, {210, 120}, {-20, 0}, {21, 0});
+    EXPECT_NEAR(canvas->zoom(), std::pow(141.0 / 100, 2), 0.05);
+    const CGPoint afterPinch = canvas->contentOffset();
+    EXPECT_GT(afterPinch.x, 0);
+
+    // Fingers moving together: the drawing scrolls with them.
+    twoFingers(widget.get(), screen, {100, 100}, {200, 100}, {-40, -30}, {-40, -30});
+    EXPECT_NEAR(canvas->contentOffset().x, afterPinch.x + 40 - 8, 8.5);  // the threshold is not scrolled
+    EXPECT_GT(canvas->contentOffset().y, afterPinch.y);
+    EXPECT_TRUE(canvas->data().elements.empty());
+
+    // A stroke while zoomed lands under the finger…
+    QTest::touchEvent(widget.get(), screen).press(0, QPoint(60, 180));
+    for (int x = 70; x <= 260; x += 10) QTest::touchEvent(widget.get(), screen).move(0, QPoint(x, 180));
+    QTest::touchEvent(widget.get(), screen).release(0, QPoint(260, 180));
+    EXPECT_GT(redAlong(180, 80, 240), 150);
+    EXPECT_EQ(canvas->data().elements.size(), 1u);
+
+    // …and stays at its content place at zoom 1.
+    const double zoom = canvas->zoom();
+    const CGPoint offset = canvas->contentOffset();
+    canvas->setZoom(1);
+    canvas->setScale(1);
+    canvas->setContentOffset({0, 0});
+    canvas->redraw();
+    const int y = int(std::lround((180 + offset.y) / zoom));
+    const int x0 = int((80 + offset.x) / zoom), x1 = int((240 + offset.x) / zoom);
+    EXPECT_GT(redAlong(y, x0, x1), (x1 - x0) * 3 / 4);
+    ASSERT_GT(std::abs(y - 180), 10);
+    EXPECT_EQ(redAlong(180, x0, x1), 0);  // no longer where the finger was on the zoomed view
 }
 
 }  // namespace

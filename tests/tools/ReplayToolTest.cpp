@@ -76,4 +76,30 @@ TEST(ReplayTool, WritesTheScreenTargetAndStats) {
     EXPECT_GT(at(40, 50)[0], 200);
 }
 
+TEST(ReplayTool, ViewportStampsAndSnapshots) {
+    const auto out = std::filesystem::temp_directory_path() / "replay-viewport.png";
+    const auto snapshot = std::filesystem::path(INKVALE_TEST_FIXTURES) / "viewport-snapshot.png";
+    std::filesystem::remove(snapshot);
+    ToolRun run = replay(fixture("viewport.json"), out.string(), true);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["elements"], 2);  // the tap and the stamp group, closed by the snapshot
+
+    auto load = [](const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<uint8_t> png{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        return gpu::decodePNG(png.data(), png.size());
+    };
+    auto screen = load(out);
+    auto at = [](const gpu::DecodedImage& image, int x, int y) { return image.rgba.data() + (size_t(y) * image.width + x) * 4; };
+    EXPECT_EQ(at(screen, 50, 40)[2], 255);  // the tap lands under the finger at zoom 2
+    EXPECT_EQ(at(screen, 50, 40)[3], 255);
+    EXPECT_EQ(at(screen, 80, 20)[3], 255);  // the stamp too
+    ASSERT_TRUE(std::filesystem::exists(snapshot));
+    auto unzoomed = load(snapshot);
+    EXPECT_EQ(unzoomed.width, 100);
+    EXPECT_EQ(at(unzoomed, 30, 30)[3], 255);  // at its content point: (50 + 10) ÷ 2, (40 + 20) ÷ 2
+    EXPECT_EQ(at(unzoomed, 50, 40)[3], 0);
+    std::filesystem::remove(snapshot);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Brush.h"
 #include "Canvas.h"
 #include "Printer.h"
+#include "ScrollableCanvas.h"
 #include "SharedDevice.h"
 #include "core/Screen.h"
 
@@ -59,7 +60,13 @@ public:
         if (width * scale > kMaxPixels || height * scale > kMaxPixels) fail("the canvas is larger than 16384 pixels");
         platform::Screen::main().setNativeScale(scale);
         if (!sharedDevice()) fail("no GPU device: EGL could not make an OpenGL 3.3 context");
-        canvas = Canvas::make<Canvas>({{0, 0}, {width, height}}, scale);
+        bool scrollable = false;
+        if (spec.contains("scrollable")) {
+            if (!spec["scrollable"].is_boolean()) fail("\"scrollable\" must be true or false");
+            scrollable = spec["scrollable"].get<bool>();
+        }
+        canvas = scrollable ? std::shared_ptr<Canvas>(Canvas::make<ScrollableCanvas>({{0, 0}, {width, height}}, scale))
+                            : Canvas::make<Canvas>({{0, 0}, {width, height}}, scale);
         canvas->layoutSubviews();
     }
 
@@ -163,6 +170,9 @@ public:
             if (!viewport.is_object()) fail("\"viewport\" must be an object");
             const double scale = number(viewport, "scale", canvas->scale());
             if (scale <= 0) fail("\"scale\" must be greater than 0");
+            // Zoom and scale together, as the zooming canvas sets them: the projection uses
+            // their ratio, so new strokes land under the finger after the redraw.
+            canvas->setZoom(scale);
             canvas->setScale(scale);
             if (viewport.contains("offset")) canvas->setContentOffset(pair(viewport["offset"], "offset"));
             redrawing([&] { canvas->redraw(); });
