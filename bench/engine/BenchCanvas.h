@@ -28,9 +28,9 @@ inline CGPoint wander(int stroke, int i, double w, double h) {
 }
 
 // Records `strokes` strokes of `samples` touch samples each, as touches would.
-inline void paintStrokes(Canvas& canvas, int strokes, int samples) {
+inline void paintStrokes(Canvas& canvas, int strokes, int samples, int first = 0) {
     const CGSize size = canvas.bounds().size;
-    for (int s = 0; s < strokes; ++s) {
+    for (int s = first; s < first + strokes; ++s) {
         CGPoint p = wander(s, 0, size.width, size.height);
         canvas.touchesBegan({benchFinger(p.x, p.y)});
         for (int i = 1; i < samples; ++i) {

@@ -2,6 +2,7 @@
 // and replaying a large drawing next to a bare GL program drawing the same quads.
 #include "BareFloor.h"
 #include "BenchCanvas.h"
+#include "gpu/Gpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,40 @@ void BM_ReplayDrawing(benchmark::State& state) {
     state.counters["elements"] = double(canvas->data().elements.size());
 }
 BENCHMARK(BM_ReplayDrawing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same drawing with 200 image stamps among the strokes (every fifth placed in a group).
+void BM_ReplayStrokesAndStamps(benchmark::State& state) {
+    auto canvas = benchCanvas(1024, 768, 2);
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 8;
+    pen->pointStep = 2;
+    std::vector<uint8_t> image;
+    {
+        gpu::DecodedImage picture{128, 128, std::vector<uint8_t>(128 * 128 * 4)};
+        for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+            const size_t p = i / 4;
+            picture.rgba[i] = uint8_t(p % 128 * 2), picture.rgba[i + 1] = uint8_t(p / 128 * 2);
+            picture.rgba[i + 2] = 160, picture.rgba[i + 3] = 220;
+        }
+        image = gpu::encodePNG(picture);
+    }
+    auto texture = canvas->makeTexture(image, std::nullopt);
+    for (int s = 0; s < kStrokes; ++s) {
+        paintStrokes(*canvas, 1, kSamples, s);
+        if (s % 5 == 0) {
+            const CGPoint at = wander(s, 7, 1024, 768);
+            canvas->placeChartlet(at, {90, 60}, texture->id, s * 0.1, s % 25 == 0);
+        }
+    }
+    canvas->redraw();
+    finish(*canvas);
+    for (auto _ : state) {
+        canvas->redraw();
+        finish(*canvas);
+    }
+    state.counters["elements"] = double(canvas->data().elements.size());
+}
+BENCHMARK(BM_ReplayStrokesAndStamps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The floor: a bare GL program drawing the very same dot quads into a texture of the same
 // size, one instanced draw per stroke, with nothing else.
