@@ -1,0 +1,106 @@
+#include "ApplyBrush.h"
+
+#include "Canvas.h"
+#include "Printer.h"
+#include "core/Log.h"
+
+#include <exception>
+
+namespace {
+
+constexpr double kPencilForceSensitive = 0.3;
+constexpr double kCrayonForceSensitive = 1.0;
+constexpr double kCrayonForceOnTap = 0.5;
+constexpr double kBrushForceSensitive = 0.2;
+constexpr double kPenPointStep = 0.5;
+// Pattern stamps are spread further apart as they grow, so each motif stays readable.
+constexpr double kPatternStepPerSize = 0.4;
+
+// Registers a brush, or logs why it could not and returns nothing.
+template <class Register>
+auto registered(Register registerBrush) -> decltype(registerBrush()) {
+    try {
+        return registerBrush();
+    } catch (const std::exception& error) {
+        // Two items printed with one space between them.
+        platform::log(std::string("Error while registering brush: ") + " " + error.what());
+        return nullptr;
+    }
+}
+
+std::shared_ptr<Brush> registerTextured(Canvas& canvas, const BrushDetailModel& detail) {
+    return registered([&] { return canvas.registerBrushFromFile<Brush>(std::nullopt, detail.brushUrl.path); });
+}
+
+}  // namespace
+
+void applyBrush(Canvas& canvas, const BrushChoice& choice) {
+    switch (choice.brushSelectionType) {
+        case BrushSelectionType::pencil: {
+            const auto& detail = *pencilDetail();
+            auto brush = registerTextured(canvas, detail);
+            if (!brush) return;
+            brush->setOpacity(choice.brushOpacity);
+            brush->pointSize = choice.brushSize;
+            brush->pointStep = detail.spacing;
+            brush->setRotation(detail.rotation);
+            brush->forceSensitive = kPencilForceSensitive;
+            brush->setColor(choice.brushColor);
+            brush->makeCurrent();
+            return;
+        }
+        case BrushSelectionType::crayon: {
+            const auto& detail = *crayonDetail();
+            auto brush = registerTextured(canvas, detail);
+            if (!brush) return;
+            brush->setOpacity(choice.brushOpacity);
+            brush->pointSize = choice.brushSize;
+            brush->pointStep = detail.spacing;
+            brush->setRotation(detail.rotation);
+            brush->forceSensitive = kCrayonForceSensitive;
+            brush->setColor(choice.brushColor);
+            brush->forceOnTap = kCrayonForceOnTap;
+            brush->makeCurrent();
+            return;
+        }
+        case BrushSelectionType::pen: {
+            const auto& brush = canvas.defaultBrush();
+            if (!brush) return;
+            brush->setName("Pen");
+            brush->setOpacity(choice.brushOpacity);
+            brush->pointSize = choice.brushSize;
+            brush->pointStep = kPenPointStep;
+            brush->setColor(choice.brushColor);
+            brush->makeCurrent();
+            return;
+        }
+        case BrushSelectionType::brush: {
+            if (!choice.brushSelectionModel || !choice.brushSelectionModel->brushDetail) return;
+            const auto& detail = *choice.brushSelectionModel->brushDetail;
+            auto brush = registerTextured(canvas, detail);
+            if (!brush) return;
+            brush->setOpacity(choice.brushOpacity);
+            brush->pointSize = choice.brushSize;
+            const bool isPattern = detail.brushUrl.absoluteString().find("pattern") != std::string::npos;
+            brush->pointStep = detail.spacing + (isPattern ? choice.brushSize * kPatternStepPerSize : 0);
+            brush->setRotation(detail.rotation);
+            brush->forceSensitive = kBrushForceSensitive;
+            brush->setColor(choice.brushColor);
+            brush->makeCurrent();
+            return;
+        }
+        case BrushSelectionType::eraser: {
+            auto eraser = registered([&] {
+                return std::static_pointer_cast<Brush>(
+                    canvas.registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>()));
+            });
+            if (!eraser) return;
+            eraser->setOpacity(choice.brushOpacity);
+            eraser->pointSize = choice.brushSize;
+            eraser->makeCurrent();
+            return;
+        }
+        case BrushSelectionType::shape:
+            return;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Turns the drawing screen's brush settings into the canvas's current brush.
+#include "Models/BrushCatalog.h"
+#include "core/Color.h"
+
+#include <memory>
+
+class Canvas;
+
+// The drawing screen's brush fields, as the view keeps them.
+struct BrushChoice {
+    BrushSelectionType brushSelectionType = BrushSelectionType::pencil;
+    std::shared_ptr<BrushSelectedModel> brushSelectionModel;  // last catalog brush picked
+    double brushSize = 5;
+    double brushOpacity = 1;
+    platform::Color brushColor = platform::Color::black();
+};
+
+// Makes the brush for the choice current on the canvas:
+// - pencil, crayon, brush: registers a new brush from the entry's texture and sets it up;
+// - pen: renames the canvas's default brush "Pen" and sets it up;
+// - eraser: registers a new eraser (size and opacity only);
+// - shape, or brush with no catalog brush picked: changes nothing.
+// A registration error is logged as "Error while registering brush: " and its description;
+// then nothing is set and the previous brush stays current.
+void applyBrush(Canvas& canvas, const BrushChoice& choice);

@@ -1,0 +1,200 @@
+// applyBrush on a headless canvas: which brush becomes current and how it is set up.
+#include "EngineFixture.h"
+#include "Printer.h"
+#include "SketchPad/View/ApplyBrush.h"
+#include "core/Log.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ApplyBrushTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        canvas = makeCanvas();
+        previousSink = platform::setLogSink([this](std::string_view line) { logged.emplace_back(line); });
+    }
+    void TearDown() override { platform::setLogSink(previousSink); }
+
+    static std::shared_ptr<BrushSelectedModel> picked(BrushCategories category, size_t index) {
+        return std::make_shared<BrushSelectedModel>(category, brushCatalog().at(category).at(index));
+    }
+    // A catalog-shaped entry whose texture file is `path`.
+    static std::shared_ptr<BrushSelectedModel> pickedFile(const std::string& path) {
+        auto detail = std::make_shared<const BrushDetailModel>("Broken", fileURLWithPath(path), 15, 5, 100, 3, 0.1, 1,
+                                                               false, false, Rotation::aheadAngle());
+        return std::make_shared<BrushSelectedModel>(BrushCategories::texture, detail);
+    }
+
+    const platform::Color red{1, 0, 0, 1};
+    std::shared_ptr<Canvas> canvas;
+    std::vector<std::string> logged;
+    platform::LogSink previousSink;
+};
+
+TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushEachTime) {
+    struct Row {
+        BrushSelectionType type;
+        const char* label;
+        double step, forceSensitive, forceOnTap;
+    };
+    const Row rows[] = {
+        {BrushSelectionType::pencil, "pencil", 2, 0.3, 1},
+        {BrushSelectionType::crayon, "crayon", 10, 1.0, 0.5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const BrushChoice choice{row.type, nullptr, 12, 0.6, red};
+        const size_t before = canvas->registeredBrushes().size();
+        applyBrush(*canvas, choice);
+        auto first = canvas->currentBrush();
+        applyBrush(*canvas, choice);
+        auto second = canvas->currentBrush();
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first, second);
+        EXPECT_EQ(canvas->registeredBrushes().size(), before + 2);
+        EXPECT_EQ(canvas->registeredBrushes().back(), second);
+        EXPECT_TRUE(second->textureID().has_value());
+        EXPECT_TRUE(second->texture());
+        EXPECT_EQ(second->opacity(), 0.6);
+        EXPECT_EQ(second->pointSize, 12);
+        EXPECT_EQ(second->pointStep, row.step);
+        EXPECT_EQ(second->rotation(), Rotation::randomAngle());
+        EXPECT_EQ(second->forceSensitive, row.forceSensitive);
+        EXPECT_EQ(second->forceOnTap, row.forceOnTap);
+        EXPECT_EQ(second->color(), red);
+    }
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(ApplyBrushTest, CatalogBrushesTakeTheEntrysSpacingAndPatternsGrowWithSize) {
+    struct Row {
+        BrushCategories category;
+        size_t index;
+        double size;
+        double step;
+        Rotation rotation;
+    };
+    const Row rows[] = {
+        {BrushCategories::pattern, 0, 50, 50, Rotation::aheadAngle()},
+        {BrushCategories::pattern, 7, 10, 34, Rotation::aheadAngle()},
+        {BrushCategories::splash, 2, 50, 10, Rotation::aheadAngle()},
+        {BrushCategories::chalk, 0, 10, 1, Rotation::aheadAngle()},
+        {BrushCategories::chalk, 1, 10, 2, Rotation::randomAngle()},
+        {BrushCategories::chalk, 6, 10, 5, Rotation::aheadAngle()},
+        {BrushCategories::texture, 3, 40, 20, Rotation::aheadAngle()},
+    };
+    for (const auto& row : rows) {
+        auto choice = picked(row.category, row.index);
+        SCOPED_TRACE(choice->brushDetail->name + " at " + std::to_string(row.size));
+        applyBrush(*canvas, {BrushSelectionType::brush, choice, row.size, 0.8, red});
+        auto brush = canvas->currentBrush();
+        ASSERT_EQ(brush, canvas->registeredBrushes().back());
+        EXPECT_EQ(brush->pointStep, row.step);
+        EXPECT_EQ(brush->pointSize, row.size);
+        EXPECT_EQ(brush->opacity(), 0.8);
+        EXPECT_EQ(brush->rotation(), row.rotation);
+        EXPECT_EQ(brush->forceSensitive, 0.2);
+        EXPECT_EQ(brush->color(), red);
+        EXPECT_TRUE(brush->texture());
+    }
+}
+
+TEST_F(ApplyBrushTest, PenRenamesTheDefaultBrushAndKeepsItsOtherSettings) {
+    applyBrush(*canvas, {});  // the start brush: a pencil
+    const auto pen = canvas->defaultBrush();
+    const double forceSensitive = pen->forceSensitive;
+    const Rotation rotation = pen->rotation();
+    const size_t registered = canvas->registeredBrushes().size();
+
+    for (int i = 0; i < 2; ++i) {
+        applyBrush(*canvas, {BrushSelectionType::pen, nullptr, 7, 0.5, red});
+        EXPECT_EQ(canvas->currentBrush(), pen);
+        EXPECT_EQ(pen->name(), "Pen");
+        EXPECT_EQ(pen->pointStep, 0.5);
+        EXPECT_EQ(pen->pointSize, 7);
+        EXPECT_EQ(pen->opacity(), 0.5);
+        EXPECT_EQ(pen->color(), red);
+        EXPECT_EQ(pen->forceSensitive, forceSensitive);
+        EXPECT_EQ(pen->rotation(), rotation);
+        EXPECT_EQ(canvas->registeredBrushes().size(), registered);
+    }
+}
+
+TEST_F(ApplyBrushTest, EraserSetsOnlySizeAndOpacity) {
+    applyBrush(*canvas, {BrushSelectionType::eraser, nullptr, 30, 0.7, red});
+    auto eraser = std::dynamic_pointer_cast<Eraser>(canvas->currentBrush());
+    ASSERT_TRUE(eraser);
+    EXPECT_EQ(eraser, canvas->registeredBrushes().back());
+    EXPECT_EQ(eraser->name(), "Eraser");
+    EXPECT_FALSE(eraser->textureID().has_value());
+    EXPECT_EQ(eraser->pointSize, 30);
+    EXPECT_EQ(eraser->opacity(), 0.7);
+    EXPECT_EQ(eraser->color(), platform::Color::black());
+    EXPECT_EQ(eraser->pointStep, Brush::kDefaultPointStep);
+    EXPECT_EQ(eraser->forceSensitive, 0);
+}
+
+TEST_F(ApplyBrushTest, ShapeAndAnUnpickedBrushChangeNothing) {
+    applyBrush(*canvas, {BrushSelectionType::crayon, nullptr, 9, 1, red});
+    const auto crayon = canvas->currentBrush();
+    const size_t registered = canvas->registeredBrushes().size();
+    applyBrush(*canvas, {BrushSelectionType::shape, nullptr, 40, 0.2, platform::Color::white()});
+    applyBrush(*canvas, {BrushSelectionType::brush, nullptr, 40, 0.2, platform::Color::white()});
+    EXPECT_EQ(canvas->currentBrush(), crayon);
+    EXPECT_EQ(canvas->registeredBrushes().size(), registered);
+    EXPECT_EQ(crayon->pointSize, 9);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(ApplyBrushTest, ARegistrationErrorIsLoggedAndKeepsThePreviousBrush) {
+    struct Row {
+        const char* label;
+        std::string path;
+        std::string description;  // a part of the error's description
+    };
+    const Row rows[] = {
+        {"undecodable", std::string(INKVALE_TEST_FIXTURES) + "/not-a-png.png", ""},
+        {"missing", "/nonexistent/brush.png", "/nonexistent/brush.png"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        applyBrush(*canvas, {BrushSelectionType::pencil, nullptr, 6, 1, red});
+        const auto pencil = canvas->currentBrush();
+        const size_t registered = canvas->registeredBrushes().size();
+        logged.clear();
+
+        applyBrush(*canvas, {BrushSelectionType::brush, pickedFile(row.path), 40, 0.3, platform::Color::white()});
+        EXPECT_EQ(canvas->currentBrush(), pencil);
+        EXPECT_EQ(canvas->registeredBrushes().size(), registered);
+        EXPECT_EQ(pencil->pointSize, 6);
+        ASSERT_EQ(logged.size(), 1u);
+        const std::string prefix = "Error while registering brush:  ";
+        EXPECT_EQ(logged[0].rfind(prefix, 0), 0u) << logged[0];
+        EXPECT_GT(logged[0].size(), prefix.size()) << "no description";
+        EXPECT_NE(logged[0].find(row.description), std::string::npos) << logged[0];
+    }
+}
+
+TEST_F(ApplyBrushTest, TheStartBrushPaintsBlackPencilStrokes) {
+    applyBrush(*canvas, {});
+    ASSERT_EQ(canvas->currentBrush()->pointSize, 5);
+    stroke(*canvas, {{10, 40}, {30, 42}, {50, 38}, {70, 41}, {90, 40}});
+    const auto pixels = rawPixels(*canvas);
+    const auto covered = coverage(pixels, 100, 10);
+    EXPECT_GT(covered.count, 60);
+    EXPECT_NEAR((covered.minY + covered.maxY) / 2.0, 40, 4);
+    for (int x : {30, 50, 70}) {
+        int darkest = 0;
+        for (int y = 34; y <= 46; ++y) {
+            const auto t = texel(pixels, 100, x, y);
+            EXPECT_EQ(t[0], 0);  // black: premultiplied colour stays 0
+            darkest = std::max(darkest, t[3]);
+        }
+        EXPECT_GT(darkest, 60) << "x " << x;
+    }
+}
+
+}  // namespace
