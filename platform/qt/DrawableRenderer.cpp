@@ -58,6 +58,11 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
         glGenVertexArrays(1, &vertexArray_);
     }
     gpu::gl::waitForPresentedWork();
+    // A painter may leave clipping state behind (depth, stencil, scissor); our quad uses none.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(program_);
     glUniformMatrix4fv(transformLocation_, 1, GL_FALSE, transform.constData());
     glUniform1i(glGetUniformLocation(program_, "picture"), 0);

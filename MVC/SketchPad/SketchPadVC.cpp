@@ -1,0 +1,50 @@
+#include "SketchPadVC.h"
+
+#include "core/Log.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+class OrientationForwarder final : public inkvale::APOrientationManagerDelegate {
+public:
+    explicit OrientationForwarder(SketchPadVC* controller) : controller_(controller) {}
+    void orientationChanged(int orientation) override { controller_->orientationChanged(orientation); }
+
+private:
+    SketchPadVC* controller_;
+};
+
+}  // namespace
+
+SketchPadVC::~SketchPadVC() = default;
+
+std::function<std::unique_ptr<platform::Accelerometer>()>& SketchPadVC::accelerometerFactory() {
+    static std::function<std::unique_ptr<platform::Accelerometer>()> factory;
+    return factory;
+}
+
+void SketchPadVC::viewDidLoad() {
+    orientationDelegate_ = std::make_shared<OrientationForwarder>(this);
+    auto manager = std::make_shared<inkvale::APOrientationManager>();
+    manager->delegate = orientationDelegate_;
+    manager->start(accelerometerFactory() ? accelerometerFactory()() : nullptr);
+}
+
+void SketchPadVC::orientationChanged(int orientation) {
+    using namespace inkvale;
+    const bool landscape = orientation == UIInterfaceOrientationLandscapeLeft || orientation == UIInterfaceOrientationLandscapeRight;
+    const bool portrait = orientation == UIInterfaceOrientationPortrait || orientation == UIInterfaceOrientationPortraitUpsideDown;
+    platform::log(std::string("Is Landscape: ") + (landscape ? "true" : "false"));
+    platform::log(std::string("Is Portrait: ") + (portrait ? "true" : "false"));
+}
+
+QWidget* BaseNavigationController::loadView() {
+    auto* container = new QWidget;
+    container->setObjectName("BaseNavigationController");
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    root_ = new SketchPadVC(this);
+    layout->addWidget(root_->view());
+    return container;
+}

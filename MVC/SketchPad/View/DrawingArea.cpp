@@ -1,0 +1,161 @@
+#include "DrawingArea.h"
+
+#include "Canvas.h"
+
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+using platform::qt::TouchBatch;
+using platform::qt::TouchPhase;
+
+DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactory make) : QGraphicsView(parent) {
+    setViewport(new QOpenGLWidget);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
+    setScene(&scene_);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setBackgroundBrush(QColor(232, 232, 236));
+    setRenderHint(QPainter::SmoothPixmapTransform);
+
+    holder_ = new PanRotateZoomImageView;
+    scene_.addItem(holder_);
+    canvasItem_ = new platform::qt::CanvasItem(holder_, std::move(make));
+    // The shape overlay goes above the canvas, as a later child of the holder.
+    connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, &DrawingArea::canvasReady);
+
+    frameTimer_.setInterval(16);
+    connect(&frameTimer_, &QTimer::timeout, canvasItem_, &platform::qt::CanvasItem::frame);
+    frameTimer_.start();
+}
+
+DrawingArea::~DrawingArea() {
+    frameTimer_.stop();
+    scene_.clear();
+}
+
+std::shared_ptr<Canvas> DrawingArea::canvas() const { return canvasItem_->canvas(); }
+
+QPointF DrawingArea::canvasPoint(QPointF viewPoint) const {
+    return canvasItem_->mapFromScene(viewportTransform().inverted().map(viewPoint));
+}
+
+void DrawingArea::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    const QSizeF size = viewport()->size();
+    scene_.setSceneRect(QRectF(QPointF(0, 0), size));
+    // The holder and canvas fill the area; a turned or moved holder keeps its centre.
+    const bool first = holder_->size().isEmpty();
+    holder_->setSize(size);
+    if (first) holder_->setPos(0, 0);
+    canvasItem_->layout(size, devicePixelRatioF());
+}
+
+void DrawingArea::deliver(TouchBatch batch) {
+    auto canvas = this->canvas();
+    if (!canvas || batch.touches.empty()) return;
+    for (auto& touch : batch.touches) {
+        const QPointF local = canvasPoint({touch.preciseLocation.x, touch.preciseLocation.y});
+        touch.preciseLocation = {local.x(), local.y()};
+    }
+    switch (batch.phase) {
+        case TouchPhase::began:
+            holder_->bringToFront();
+            canvas->touchesBegan(batch.touches);
+            break;
+        case TouchPhase::moved: canvas->touchesMoved(batch.touches); break;
+        case TouchPhase::ended: canvas->touchesEnded(batch.touches); break;
+        case TouchPhase::cancelled:
+        case TouchPhase::none: break;
+    }
+    canvasItem_->frame();
+}
+
+void DrawingArea::applyGestures(platform::TwoFingerGestures::Events events) {
+    auto begin = [&](const std::optional<GestureRecognizer>& g) { return g && g->state == GestureState::began; };
+    if (begin(events.rotation) || begin(events.pinch) || begin(events.pan)) {
+        takenRotation_ = 0;
+        takenScale_ = 1;
+        takenTranslation_ = {};
+        holder_->bringToFront();
+    }
+    if (events.rotation) {
+        GestureRecognizer g = *events.rotation;
+        const double total = g.rotation;
+        g.rotation = total - takenRotation_;
+        holder_->handleRotation(g);
+        takenRotation_ = total - g.rotation;
+    }
+    if (events.pinch) {
+        GestureRecognizer g = *events.pinch;
+        const double total = g.scale;
+        g.scale = total / takenScale_;
+        holder_->handlePinch(g);
+        takenScale_ = total / g.scale;
+    }
+    if (events.pan) {
+        GestureRecognizer g = *events.pan;
+        const CGPoint total = g.translation;
+        const CGPoint change = total - takenTranslation_;
+        // The recognizer reports its translation in the holder's own coordinates.
+        const QTransform toHolder = holder_->sceneTransform().inverted();
+        const QPointF local = toHolder.map(QPointF(change.x, change.y)) - toHolder.map(QPointF(0, 0));
+        g.translation = {local.x(), local.y()};
+        holder_->handlePan(g);
+        takenTranslation_ = total;
+    }
+}
+
+void DrawingArea::handleTouch(QTouchEvent* touch) {
+    std::vector<std::pair<int, CGPoint>> down;
+    for (const auto& point : touch->points())
+        if (point.state() != QEventPoint::State::Released)
+            down.push_back({point.id(), {point.position().x(), point.position().y()}});
+    applyGestures(touch->type() == QEvent::TouchCancel ? gestures_.cancel() : gestures_.update(down));
+    if (gestures_.isTracking() || down.size() >= 2) {
+        primaryTouchId_ = -1;  // the first finger's stroke stays as it was
+        return;
+    }
+    if (touch->type() == QEvent::TouchBegin && !touch->points().isEmpty()) primaryTouchId_ = touch->points().first().id();
+    const QEventPoint* primary = nullptr;
+    for (const auto& point : touch->points())
+        if (point.id() == primaryTouchId_) primary = &point;
+    if (!primary) return;
+    TouchBatch batch;
+    batch.touches.push_back(platform::qt::fingerTouch(*primary, primary->position()));
+    if (touch->type() == QEvent::TouchCancel) batch.phase = TouchPhase::cancelled;
+    else if (touch->type() == QEvent::TouchBegin) batch.phase = TouchPhase::began;
+    else if (primary->state() == QEventPoint::State::Released || touch->type() == QEvent::TouchEnd) batch.phase = TouchPhase::ended;
+    else batch.phase = TouchPhase::moved;
+    if (batch.phase == TouchPhase::ended || batch.phase == TouchPhase::cancelled) primaryTouchId_ = -1;
+    deliver(batch);
+}
+
+bool DrawingArea::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+            handleTouch(static_cast<QTouchEvent*>(event));
+            event->accept();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            deliver(platform::qt::touchesFromMouse(*static_cast<QMouseEvent*>(event)));
+            return true;
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            deliver(platform::qt::touchesFromTablet(*static_cast<QTabletEvent*>(event)));
+            event->accept();
+            return true;
+        default: return QGraphicsView::viewportEvent(event);
+    }
+}

@@ -1,0 +1,30 @@
+// Inkvale: the process entry.
+#include "AppDelegate.h"
+#include "Shell.h"
+
+#include "core/Bundle.h"
+#include "qt/QtContextProvider.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char** argv) {
+    platform::qt::prepareOpenGL();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Inkvale");
+    auto& bundle = platform::Bundle::main();
+    if (!bundle.pathForResource("default", "metallib")) bundle.setDirectory(INKVALE_SOURCE_RESOURCES);
+    if (!platform::qt::installQtContextProvider()) {
+        QMessageBox::critical(nullptr, "Inkvale", "Inkvale needs OpenGL 3.3, which this display does not offer.");
+        return 1;
+    }
+    inkvale::adoptPrimaryScreenScale();
+    inkvale::isPad();
+    inkvale::installButtonAlphaRule(app);
+    inkvale::defineStoryboards();
+
+    inkvale::AppDelegate delegate;
+    delegate.launch();
+    app.exec();
+    return 0;
+}
