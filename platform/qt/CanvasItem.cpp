@@ -1,6 +1,7 @@
 #include "CanvasItem.h"
 
 #include "Canvas.h"
+#include "CanvasFrame.h"
 #include "core/Screen.h"
 
 #include <QOpenGLWidget>
@@ -36,13 +37,7 @@ void CanvasItem::layout(QSizeF size, double scale) {
 }
 
 void CanvasItem::frame() {
-    if (!canvas_ || !canvas_->screenTarget()) return;
-    const uint64_t generation = canvas_->screenTarget()->generation();
-    if (generation == shownGeneration_ && !canvas_->needsDisplay) return;
-    shownGeneration_ = generation;
-    canvas_->needsDisplay = false;
-    canvas_->draw();
-    update();
+    if (canvas_ && drawNewFrame(*canvas_, shownGeneration_)) update();
 }
 
 void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {

@@ -1,6 +1,7 @@
 #include "CanvasWidget.h"
 
 #include "Canvas.h"
+#include "CanvasFrame.h"
 #include "ScrollableCanvas.h"
 #include "core/Screen.h"
 
@@ -58,14 +59,9 @@ void CanvasWidget::layoutCanvas() {
 }
 
 void CanvasWidget::frame() {
-    if (!canvas_ || !canvas_->screenTarget()) return;
+    if (!canvas_) return;
     if (animateIndicators()) update();
-    const uint64_t generation = canvas_->screenTarget()->generation();
-    if (generation == shownGeneration_ && !canvas_->needsDisplay) return;
-    shownGeneration_ = generation;
-    canvas_->needsDisplay = false;
-    canvas_->draw();
-    update();
+    if (drawNewFrame(*canvas_, shownGeneration_)) update();
 }
 
 void CanvasWidget::paintGL() {
@@ -153,14 +149,9 @@ bool CanvasWidget::event(QEvent* event) {
 }
 
 bool CanvasWidget::handleTouch(QTouchEvent* touch) {
-    if (touch->points().isEmpty()) return true;
-    // Two fingers on a zooming canvas pinch or scroll it; the stroke of the first finger
-    // is left as it is (the canvas does not take back a stroke).
+    // Two fingers on a zooming canvas pinch or scroll it.
     if (auto* scrollable = dynamic_cast<ScrollableCanvas*>(canvas_.get())) {
-        std::vector<std::pair<int, CGPoint>> down;
-        for (const auto& point : touch->points())
-            if (point.state() != QEventPoint::State::Released)
-                down.push_back({point.id(), {point.position().x(), point.position().y()}});
+        const auto down = fingersDown(*touch);
         auto events = touch->type() == QEvent::TouchCancel ? gestures_.cancel() : gestures_.update(down);
         if (events.pinch) scrollable->handlePinchGestureRecognizer(*events.pinch);
         if (events.pan) scrollable->handleMoveGestureRecognizer(*events.pan);
@@ -169,29 +160,11 @@ bool CanvasWidget::handleTouch(QTouchEvent* touch) {
             update();
         }
         if (gestures_.isTracking() || down.size() >= 2) {
-            primaryTouchId_ = -1;
+            finger_.stop();
             return true;
         }
     }
-    // One finger paints: follow the first finger down until it lifts.
-    if (touch->type() == QEvent::TouchBegin) primaryTouchId_ = touch->points().first().id();
-    const QEventPoint* primary = nullptr;
-    for (const auto& point : touch->points())
-        if (point.id() == primaryTouchId_) primary = &point;
-    if (!primary) return true;
-    TouchBatch batch;
-    batch.touches.push_back(fingerTouch(*primary, primary->position()));
-    if (touch->type() == QEvent::TouchCancel) {
-        batch.phase = TouchPhase::cancelled;
-    } else if (touch->type() == QEvent::TouchBegin || primary->state() == QEventPoint::State::Pressed) {
-        batch.phase = TouchPhase::began;
-    } else if (primary->state() == QEventPoint::State::Released || touch->type() == QEvent::TouchEnd) {
-        batch.phase = TouchPhase::ended;
-    } else {
-        batch.phase = TouchPhase::moved;
-    }
-    if (batch.phase == TouchPhase::ended || batch.phase == TouchPhase::cancelled) primaryTouchId_ = -1;
-    deliver(batch);
+    deliver(finger_.follow(*touch));
     return true;
 }
 

@@ -56,7 +56,7 @@ private:
     DrawableRenderer renderer_;
     QTimer frameTimer_;
     uint64_t shownGeneration_ = ~0ull;
-    int primaryTouchId_ = -1;
+    PrimaryFinger finger_;
     platform::TwoFingerGestures gestures_;
     double shownAlpha_[2] = {0, 0};
     qint64 lastFrame_ = 0;

@@ -63,4 +63,27 @@ TouchBatch touchesFromTouch(const QTouchEvent& event) {
     return batch;
 }
 
+std::vector<std::pair<int, CGPoint>> fingersDown(const QTouchEvent& event) {
+    std::vector<std::pair<int, CGPoint>> down;
+    for (const QEventPoint& point : event.points())
+        if (point.state() != QEventPoint::State::Released) down.push_back({point.id(), toPoint(point.position())});
+    return down;
+}
+
+TouchBatch PrimaryFinger::follow(const QTouchEvent& event) {
+    if (event.type() == QEvent::TouchBegin && !event.points().isEmpty()) id_ = event.points().first().id();
+    const QEventPoint* primary = nullptr;
+    for (const QEventPoint& point : event.points())
+        if (point.id() == id_) primary = &point;
+    TouchBatch batch;
+    if (!primary) return batch;
+    batch.touches.push_back(fingerTouch(*primary, primary->position()));
+    if (event.type() == QEvent::TouchCancel) batch.phase = TouchPhase::cancelled;
+    else if (event.type() == QEvent::TouchBegin) batch.phase = TouchPhase::began;
+    else if (primary->state() == QEventPoint::State::Released || event.type() == QEvent::TouchEnd) batch.phase = TouchPhase::ended;
+    else batch.phase = TouchPhase::moved;
+    if (batch.phase == TouchPhase::ended || batch.phase == TouchPhase::cancelled) id_ = -1;
+    return batch;
+}
+
 }  // namespace platform::qt

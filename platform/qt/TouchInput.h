@@ -5,6 +5,7 @@
 #include "core/Touch.h"
 
 #include <QPointF>
+#include <utility>
 #include <vector>
 
 class QMouseEvent;
@@ -28,5 +29,20 @@ TouchBatch touchesFromTablet(const QTabletEvent& event);
 TouchBatch touchesFromTouch(const QTouchEvent& event);
 
 platform::Touch fingerTouch(const QEventPoint& point, QPointF location);
+
+// The fingers down in a touch event (lifted ones left out), by id, for two-finger gestures.
+std::vector<std::pair<int, CGPoint>> fingersDown(const QTouchEvent& event);
+
+// Follows the first finger of a touch sequence, which is the one that paints. A host stops
+// following it when a second finger turns the sequence into a gesture; the stroke so far is
+// left as it is, and the sequence paints no more.
+class PrimaryFinger {
+public:
+    TouchBatch follow(const QTouchEvent& event);
+    void stop() { id_ = -1; }
+
+private:
+    int id_ = -1;
+};
 
 }  // namespace platform::qt

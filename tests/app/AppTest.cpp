@@ -9,6 +9,7 @@
 #include "app/SplashViewController.h"
 #include "core/Bundle.h"
 #include "qt/QtContextProvider.h"
+#include "../support/QtTestApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,13 +28,7 @@ namespace {
 class AppTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "app_test";
-        static char* argv[] = {name, nullptr};
-        platform::qt::prepareOpenGL();
-        app = new QApplication(argc, argv);
-        platform::Bundle::main().setDirectory(INKVALE_SOURCE_RESOURCES);
-        ASSERT_TRUE(platform::qt::installQtContextProvider());
+        app = &qtTestApp(true);
         inkvale::installButtonAlphaRule(*app);
         inkvale::defineStoryboards();
         SketchPadVC::accelerometerFactory() = [] { return std::make_unique<platform::FakeAccelerometer>(); };

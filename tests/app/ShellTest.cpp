@@ -7,6 +7,7 @@
 #include "app/View.h"
 #include "core/Bundle.h"
 #include "core/Log.h"
+#include "../support/QtTestApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,11 +21,7 @@ namespace {
 class ShellTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "shell_test";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-        platform::Bundle::main().setDirectory(INKVALE_SOURCE_RESOURCES);
+        app = &qtTestApp(false);
         inkvale::installButtonAlphaRule(*app);
     }
     static inline QApplication* app = nullptr;

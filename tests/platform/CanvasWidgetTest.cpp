@@ -6,6 +6,7 @@
 #include "core/Bundle.h"
 #include "qt/CanvasWidget.h"
 #include "qt/QtContextProvider.h"
+#include "../support/QtTestApp.h"
 
 #include <QApplication>
 #include <QPointingDevice>
@@ -20,15 +21,7 @@ namespace {
 
 class CanvasWidgetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "canvas_widget_test";
-        static char* argv[] = {name, nullptr};
-        platform::qt::prepareOpenGL();
-        app = new QApplication(argc, argv);
-        platform::Bundle::main().setDirectory(INKVALE_SOURCE_RESOURCES);
-        ASSERT_TRUE(platform::qt::installQtContextProvider());
-    }
+    static void SetUpTestSuite() { app = &qtTestApp(true); }
 
     void SetUp() override {
         platform::qt::CanvasWidget::CanvasFactory factory;

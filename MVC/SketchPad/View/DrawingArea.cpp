@@ -112,28 +112,13 @@ void DrawingArea::applyGestures(platform::TwoFingerGestures::Events events) {
 }
 
 void DrawingArea::handleTouch(QTouchEvent* touch) {
-    std::vector<std::pair<int, CGPoint>> down;
-    for (const auto& point : touch->points())
-        if (point.state() != QEventPoint::State::Released)
-            down.push_back({point.id(), {point.position().x(), point.position().y()}});
+    const auto down = platform::qt::fingersDown(*touch);
     applyGestures(touch->type() == QEvent::TouchCancel ? gestures_.cancel() : gestures_.update(down));
     if (gestures_.isTracking() || down.size() >= 2) {
-        primaryTouchId_ = -1;  // the first finger's stroke stays as it was
+        finger_.stop();
         return;
     }
-    if (touch->type() == QEvent::TouchBegin && !touch->points().isEmpty()) primaryTouchId_ = touch->points().first().id();
-    const QEventPoint* primary = nullptr;
-    for (const auto& point : touch->points())
-        if (point.id() == primaryTouchId_) primary = &point;
-    if (!primary) return;
-    TouchBatch batch;
-    batch.touches.push_back(platform::qt::fingerTouch(*primary, primary->position()));
-    if (touch->type() == QEvent::TouchCancel) batch.phase = TouchPhase::cancelled;
-    else if (touch->type() == QEvent::TouchBegin) batch.phase = TouchPhase::began;
-    else if (primary->state() == QEventPoint::State::Released || touch->type() == QEvent::TouchEnd) batch.phase = TouchPhase::ended;
-    else batch.phase = TouchPhase::moved;
-    if (batch.phase == TouchPhase::ended || batch.phase == TouchPhase::cancelled) primaryTouchId_ = -1;
-    deliver(batch);
+    deliver(finger_.follow(*touch));
 }
 
 bool DrawingArea::viewportEvent(QEvent* event) {

@@ -44,7 +44,7 @@ private:
     platform::qt::CanvasItem* canvasItem_;
     QTimer frameTimer_;
     platform::TwoFingerGestures gestures_{true};
-    int primaryTouchId_ = -1;
+    platform::qt::PrimaryFinger finger_;
     // What the holder has already taken of the running two-finger gesture.
     double takenRotation_ = 0, takenScale_ = 1;
     CGPoint takenTranslation_;

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's frame callback as the Qt hosts run it: a canvas copies its screen target onto
+// its drawable only when something was drawn (or a display was asked for) since the last
+// frame, so an idle window costs nothing.
+#include "Canvas.h"
+
+namespace platform::qt {
+
+// Returns true when a new frame was drawn; `shownGeneration` remembers what is on screen.
+inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration) {
+    if (!canvas.screenTarget()) return false;
+    const uint64_t generation = canvas.screenTarget()->generation();
+    if (generation == shownGeneration && !canvas.needsDisplay) return false;
+    shownGeneration = generation;
+    canvas.needsDisplay = false;
+    canvas.draw();
+    return true;
+}
+
+}  // namespace platform::qt
