@@ -53,9 +53,17 @@ protected:
 
     QWidget* surface() const { return area->viewport(); }
 
-    // Red pixels of the drawing area's picture within `radius` of each point.
-    int redNear(const std::vector<QPointF>& points, int radius = 2) {
-        QTest::qWait(80);
+    // How many of the points have red within `radius` on screen, once at least `expected`
+    // do or two seconds have passed (a loaded machine shows frames late).
+    int redNear(const std::vector<QPointF>& points, int radius = 2, int expected = 0) {
+        int found = 0;
+        const bool reached = QTest::qWaitFor([&] { return (found = redNow(points, radius)) >= expected && expected > 0; },
+                                             expected > 0 ? 2000 : 100);
+        (void)reached;  // the caller judges the count
+        return found;
+    }
+
+    int redNow(const std::vector<QPointF>& points, int radius) {
         // What the X server shows of the drawing area.
         const QPoint origin = surface()->mapTo(delegate.window.get(), QPoint(0, 0));
         const QImage grab = delegate.window->screen()->grabWindow(delegate.window->winId()).toImage()
@@ -118,7 +126,7 @@ TEST_F(AppTest, AMouseDragPaintsUnderThePointer) {
     for (int x = 120; x <= 400; x += 20) path.push_back({double(x), 200});
     EXPECT_EQ(redNear(path), 0);
     drag({100, 200}, {420, 200});
-    EXPECT_GE(redNear(path), int(path.size()) - 1);
+    EXPECT_GE(redNear(path, 2, int(path.size()) - 1), int(path.size()) - 1);
     EXPECT_EQ(area->canvas()->data().elements.size(), 1u);
 }
 
@@ -149,7 +157,7 @@ TEST_F(AppTest, TwoFingersTurnAndZoomTheHolderAndStrokesStillLandUnderThePointer
     std::vector<QPointF> path;
     for (int x = 240; x <= 460; x += 20) path.push_back({double(x), 300});
     drag({220, 300}, {480, 300});
-    EXPECT_GE(redNear(path, 3), int(path.size()) - 1);
+    EXPECT_GE(redNear(path, 3, int(path.size()) - 1), int(path.size()) - 1);
     ASSERT_EQ(area->canvas()->data().elements.size(), 1u);
     // In the canvas's own points, the stroke runs vertically: the holder is turned a quarter.
     auto& strip = static_cast<LineStrip&>(*area->canvas()->data().elements[0]);
