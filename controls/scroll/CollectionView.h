@@ -65,7 +65,7 @@ public:
 };
 
 // Every message has a default that does nothing; the optional answers return nothing
-// when not implemented, and the layout then uses its own values.
+// unless a delegate overrides them, and the layout then uses its own values.
 class CollectionViewDelegate : public ScrollViewDelegate {
 public:
     virtual void didSelectItem(CollectionView&, int /*index*/) {}
