@@ -85,15 +85,15 @@ void ColorMapCursor::show(const HSVColor& color)
 void ColorMapCursor::setGrown(bool grown)
 {
     const double fromRing = ringScale_, fromDot = dotScale_;
-    const double toRing = grown ? kGrownRingScale : 1, toDot = grown ? kGrownDotScale : 1;
+    const double targetRing = grown ? kGrownRingScale : 1, targetDot = grown ? kGrownDotScale : 1;
     animation_->stop();
     animation_->disconnect(this);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
-        const double t = value.toDouble();
-        ringScale_ = fromRing + (toRing - fromRing) * t;
-        dotScale_ = fromDot + (toDot - fromDot) * t;
+        const double t = value.value<double>();
+        ringScale_ = fromRing + (targetRing - fromRing) * t;
+        dotScale_ = fromDot + (targetDot - fromDot) * t;
         update();
     });
     animation_->start();

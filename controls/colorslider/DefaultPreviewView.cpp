@@ -145,7 +145,7 @@ void DefaultPreviewView::transition(PreviewState state)
     const Presentation from = presented_;
     target_ = target;
     connect(animation_, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
-        const double t = value.toDouble();
+        const double t = value.value<double>();
         Presentation p;
         p.scale = from.scale + (target.scale - from.scale) * t;
         p.translation = from.translation + (target.translation - from.translation) * t;

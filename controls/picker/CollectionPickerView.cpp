@@ -149,7 +149,7 @@ QPixmap CollectionPickerViewCell::raster(qreal devicePixelRatio)
     const QPixmap current = CollectionViewCell::raster(devicePixelRatio);
     if (fadeFrom_.isNull() || fade_->state() != QAbstractAnimation::Running)
         return current;
-    const double t = fade_->currentValue().toDouble();
+    const double t = fade_->currentValue().value<double>();
     QPixmap blended(current.size());
     blended.setDevicePixelRatio(devicePixelRatio);
     blended.fill(Qt::transparent);
@@ -401,17 +401,13 @@ QSize CollectionPickerView::sizeHint() const
 
 void CollectionPickerView::layoutSubviews()
 {
-    updateGeometry();
-    layout_->invalidateLayout();
-    collectionView_->reloadData();
-    const int count = collectionView_->numberOfItems();
-    if (count > 0)
-        selectItem(std::min(selectedIndex_, count - 1), false, true);
+    reloadData();
     collectionView_->setGeometry(rect());
     layout_->invalidateLayout();
     if (GradientMaskLayer* mask = collectionView_->mask())
         mask->frame = collectionView_->bounds();
-    if (count > 0)
+    // Select again now that the view has its final size, so the offsets are centred.
+    if (const int count = collectionView_->numberOfItems(); count > 0)
         selectItem(std::min(selectedIndex_, count - 1), false, true);
 }
 

@@ -32,33 +32,32 @@ std::shared_ptr<Brush> registerTextured(Canvas& canvas, const BrushDetailModel& 
     return registered([&] { return canvas.registerBrushFromFile<Brush>(std::nullopt, detail.brushUrl.path); });
 }
 
+// The pencil and the crayon: a new brush from the entry's texture, set up from the choice.
+std::shared_ptr<Brush> registerStandalone(Canvas& canvas, const BrushDetailModel& detail, const BrushChoice& choice,
+                                          double forceSensitive) {
+    auto brush = registerTextured(canvas, detail);
+    if (!brush) return nullptr;
+    brush->setOpacity(choice.brushOpacity);
+    brush->pointSize = choice.brushSize;
+    brush->pointStep = detail.spacing;
+    brush->setRotation(detail.rotation);
+    brush->forceSensitive = forceSensitive;
+    brush->setColor(choice.brushColor);
+    return brush;
+}
+
 }  // namespace
 
 void applyBrush(Canvas& canvas, const BrushChoice& choice) {
     switch (choice.brushSelectionType) {
         case BrushSelectionType::pencil: {
-            const auto& detail = *pencilDetail();
-            auto brush = registerTextured(canvas, detail);
-            if (!brush) return;
-            brush->setOpacity(choice.brushOpacity);
-            brush->pointSize = choice.brushSize;
-            brush->pointStep = detail.spacing;
-            brush->setRotation(detail.rotation);
-            brush->forceSensitive = kPencilForceSensitive;
-            brush->setColor(choice.brushColor);
-            brush->makeCurrent();
+            if (auto brush = registerStandalone(canvas, *pencilDetail(), choice, kPencilForceSensitive))
+                brush->makeCurrent();
             return;
         }
         case BrushSelectionType::crayon: {
-            const auto& detail = *crayonDetail();
-            auto brush = registerTextured(canvas, detail);
+            auto brush = registerStandalone(canvas, *crayonDetail(), choice, kCrayonForceSensitive);
             if (!brush) return;
-            brush->setOpacity(choice.brushOpacity);
-            brush->pointSize = choice.brushSize;
-            brush->pointStep = detail.spacing;
-            brush->setRotation(detail.rotation);
-            brush->forceSensitive = kCrayonForceSensitive;
-            brush->setColor(choice.brushColor);
             brush->forceOnTap = kCrayonForceOnTap;
             brush->makeCurrent();
             return;
