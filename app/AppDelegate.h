@@ -1,6 +1,6 @@
 #pragma once
 // The application delegate: the launch sequence, and the window the app lives in.
-#include "Window.h"
+#include "ui/Window.h"
 
 #include <memory>
 

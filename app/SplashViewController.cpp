@@ -1,6 +1,6 @@
 #include "SplashViewController.h"
 
-#include "Window.h"
+#include "ui/Window.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

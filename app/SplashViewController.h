@@ -1,6 +1,6 @@
 #pragma once
 // The first screen: shows the app's name for one second, then hands over to the drawing screen.
-#include "ViewController.h"
+#include "ui/ViewController.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 // Inkvale: the process entry.
 #include "AppDelegate.h"
-#include "Shell.h"
+#include "ui/Shell.h"
 
 #include "core/Bundle.h"
 #include "qt/QtContextProvider.h"

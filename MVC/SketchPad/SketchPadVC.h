@@ -1,7 +1,7 @@
 #pragma once
 // The drawing screen's controller: owns the screen's root view and follows the orientation.
-#include "app/APOrientationManager.h"
-#include "app/ViewController.h"
+#include "ui/APOrientationManager.h"
+#include "ui/ViewController.h"
 #include "View/SketchPadView.h"
 
 class SketchPadVC : public inkvale::ViewController<SketchPadView>, public inkvale::APOrientationManagerDelegate {

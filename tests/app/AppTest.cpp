@@ -5,7 +5,7 @@
 #include "LineStrip.h"
 #include "SketchPad/SketchPadVC.h"
 #include "app/AppDelegate.h"
-#include "app/Shell.h"
+#include "ui/Shell.h"
 #include "app/SplashViewController.h"
 #include "core/Bundle.h"
 #include "qt/QtContextProvider.h"

@@ -1,10 +1,10 @@
 // The shell's rules: orientation classification, queue timing, padded labels, disabled
 // buttons, the tablet rule and remote settings.
-#include "app/APOrientationManager.h"
+#include "ui/APOrientationManager.h"
 #include "app/AppDelegate.h"
 #include "app/RemoteConfigManagement.h"
-#include "app/Shell.h"
-#include "app/View.h"
+#include "ui/Shell.h"
+#include "ui/View.h"
 #include "core/Bundle.h"
 #include "core/Log.h"
 #include "../support/QtTestApp.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The drawing screen's root view. For now: the drawing area, whose holder carries the canvas.
-#include "app/View.h"
+#include "ui/View.h"
 #include "DrawingArea.h"
 
 class SketchPadView : public inkvale::View {

@@ -1,22 +1,8 @@
-#include "ViewController.h"
 #include "Window.h"
 
-#include <QLayout>
 #include <map>
 
 namespace inkvale {
-
-ViewControllerBase::~ViewControllerBase() {
-    if (view_ && !view_->parent()) delete view_;
-}
-
-QWidget* ViewControllerBase::view() {
-    if (!view_) {
-        view_ = loadView();
-        viewDidLoad();
-    }
-    return view_;
-}
 
 static std::vector<Window*>& allWindows() {
     static std::vector<Window*> windows;
