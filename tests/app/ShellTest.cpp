@@ -5,6 +5,7 @@
 #include "app/RemoteConfigManagement.h"
 #include "ui/Shell.h"
 #include "ui/View.h"
+#include "services/testing/CountingRatingPrompt.h"
 #include "core/Bundle.h"
 #include "core/Log.h"
 #include "../support/QtTestApp.h"
@@ -177,3 +178,15 @@ TEST_F(ShellTest, LaunchReadsTheDefaultsAndShrugsOffAFailedFetch) {
 }
 
 }  // namespace
+
+TEST(RatingPrompt, EveryFifthCountedActionAsksOnce) {
+    auto prompt = std::make_shared<inkvale::CountingRatingPrompt>();
+    auto previous = inkvale::setDefaultRatingPrompt(prompt);
+    inkvale::reviewPromptCounter = 0;
+    const int expected[] = {0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
+    for (int action = 0; action < 10; ++action) {
+        inkvale::countActionForReviewPrompt();
+        EXPECT_EQ(prompt->requests, expected[action]) << "after action " << action + 1;
+    }
+    inkvale::setDefaultRatingPrompt(previous);
+}
