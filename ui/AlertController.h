@@ -1,0 +1,62 @@
+#pragma once
+// Alerts and action sheets: a title, an optional message and a list of actions, each a
+// button that dismisses the alert and then runs its handler.
+#include "ViewController.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+
+namespace inkvale {
+
+enum class UIAlertActionStyle { defaultStyle, cancel, destructive };
+enum class UIAlertControllerStyle { actionSheet, alert };
+
+struct UIAlertAction {
+    QString title;
+    UIAlertActionStyle style = UIAlertActionStyle::defaultStyle;
+    std::function<void()> handler;  // may be empty
+};
+
+// An alert is a centred card over the dimmed window (presented as a page sheet sized to
+// its content); an action sheet is a popover at the anchor its presenter gives. Escape,
+// and a click outside an action sheet's popover, choose the cancel action when there is
+// one and otherwise just dismiss.
+class UIAlertController : public ViewControllerBase {
+    Q_OBJECT
+public:
+    static constexpr int kAlertWidth = 270;
+    static constexpr int kSheetWidth = 304;
+
+    static UIAlertController* make(QString title, QString message, UIAlertControllerStyle style);
+
+    // Adds a button below the ones before it; call before presenting.
+    void addAction(UIAlertAction action);
+    const std::vector<UIAlertAction>& actions() const { return actions_; }
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    UIAlertControllerStyle preferredStyle() const { return style_; }
+
+    // The button of the action with this title (nothing before the view is loaded).
+    QAbstractButton* buttonForAction(const QString& title);
+
+protected:
+    QWidget* loadView() override;
+    void viewDidLoad() override;
+    void dismissByUser() override;
+
+private:
+    UIAlertController(QString title, QString message, UIAlertControllerStyle style);
+    void choose(const UIAlertAction& action);
+
+    QString title_;
+    QString message_;
+    UIAlertControllerStyle style_;
+    std::vector<UIAlertAction> actions_;
+    bool chosen_ = false;  // one choice per alert, however fast the clicks come
+};
+
+}  // namespace inkvale
