@@ -1,6 +1,7 @@
 #include "Brush.h"
 
 #include "Canvas.h"
+#include "DotCounter.h"
 #include "RenderTarget.h"
 #include "SharedDevice.h"
 #include "core/Log.h"
@@ -38,16 +39,11 @@ std::vector<MLLine> Brush::lineSegments(const Pan& from, const Pan& to) {
 
 std::vector<MLLine> Brush::lineSegments(CGPoint from, CGPoint to, std::optional<double> force) {
     const double f = force.value_or(forceOnTap);
-    double scale = 1;
-    CGPoint offset;
-    if (auto canvas = target(); canvas && canvas->screenTarget()) {
-        scale = canvas->screenTarget()->scale();
-        offset = canvas->screenTarget()->contentOffset();
-    }
-    const double z = scaleWithCanvas ? 1 : scale;
+    const ViewToContent toContent = viewToContent(target().get());
+    const double z = scaleWithCanvas ? 1 : toContent.scale;
     MLLine line;
-    line.begin = (from + offset) / scale;
-    line.end = (to + offset) / scale;
+    line.begin = toContent.point(from);
+    line.end = toContent.point(to);
     line.pointSize = pointSize * f / z;
     line.pointStep = pointStep / z;
     return {line};
@@ -119,7 +115,7 @@ void Brush::draw(LineStrip& strip, RenderTarget* target) {
     if (auto dotTexture = texture()) encoder->setFragmentTexture(dotTexture, 0);
     encoder->drawPrimitives(gpu::PrimitiveType::point, 0, strip.vertexCount);
     encoder->endEncoding();
-    dotsEncoded_ += uint64_t(strip.vertexCount);
+    dotCounter::add(uint64_t(strip.vertexCount));
 }
 
 // ---------------------------------------------------------------- strokes

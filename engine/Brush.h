@@ -18,6 +18,18 @@
 class Canvas;
 class RenderTarget;
 
+// How a brush turns its dots.
+struct Rotation {
+    enum class Kind { fixed, random, ahead };
+    Kind kind = Kind::fixed;
+    double angle = 0;  // radians, for fixed
+
+    static Rotation fixedAngle(double radians) { return {Kind::fixed, radians}; }
+    static Rotation randomAngle() { return {Kind::random, 0}; }
+    static Rotation aheadAngle() { return {Kind::ahead, 0}; }
+    friend bool operator==(const Rotation&, const Rotation&) = default;
+};
+
 class Brush : public std::enable_shared_from_this<Brush> {
 public:
     template <class Kind = Brush>
@@ -73,8 +85,6 @@ public:
     // Encodes the strip's dots into the target (the canvas's screen target when none is
     // given). Leaves the command buffer open: the caller submits.
     virtual void draw(LineStrip& strip, RenderTarget* target);
-    // Dots encoded by every brush since the process started; for tools and benchmarks.
-    static uint64_t dotsEncoded() { return dotsEncoded_; }
 
     // ---- strokes
     BezierGenerator bezierGenerator{BezierGenerator::Style::quadratic};
@@ -91,7 +101,6 @@ protected:
     Brush(std::optional<std::string> name, std::optional<std::string> textureID, const std::shared_ptr<Canvas>& canvas);
 
 private:
-    static inline uint64_t dotsEncoded_ = 0;
     std::string name_;
     std::optional<std::string> textureID_;
     std::weak_ptr<Canvas> target_;

@@ -5,6 +5,8 @@
 #include "LineStrip.h"
 #include "Printer.h"
 
+#include "core/Screen.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +17,15 @@ void Canvas::setUp() {
     currentBrush_ = defaultBrush_;
     printer_ = Brush::make<Printer>(std::string("penmark.printer"), std::nullopt, self);
     data_ = std::make_shared<CanvasData>();
+}
+
+ViewToContent viewToContent(const Canvas* canvas) {
+    if (!canvas || !canvas->screenTarget()) return {};
+    return {canvas->screenTarget()->contentOffset(), canvas->screenTarget()->scale()};
+}
+
+double contentScaleFactor(const Canvas* canvas) {
+    return canvas ? canvas->contentScaleFactor() : platform::Screen::main().nativeScale();
 }
 
 CGSize Canvas::size() const { return drawableSize() / contentScaleFactor(); }

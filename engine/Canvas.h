@@ -138,3 +138,17 @@ private:
     std::vector<std::shared_ptr<MLTexture>> textures_;
     std::shared_ptr<CanvasData> data_;
 };
+
+// How view points map to content points: (view + offset) ÷ scale, with the offset and scale
+// of the canvas's screen target; the identity without a canvas or a target.
+struct ViewToContent {
+    CGPoint offset;
+    double scale = 1;
+    CGPoint point(CGPoint view) const { return (view + offset) / scale; }
+    CGSize size(CGSize view) const { return view / scale; }
+};
+ViewToContent viewToContent(const Canvas* canvas);
+
+// Content points to content pixels: the canvas's content scale factor, or the main screen's
+// native scale without a canvas.
+double contentScaleFactor(const Canvas* canvas);

@@ -4,21 +4,15 @@
 #include "Printer.h"
 #include "RenderTarget.h"
 #include "SharedDevice.h"
-#include "core/Screen.h"
 
 #include <cmath>
 
 Chartlet::Chartlet(std::string textureID, CGPoint center, CGSize size, std::optional<double> angle,
                    const std::shared_ptr<Canvas>& canvas)
     : textureID(std::move(textureID)), angle(angle), canvas(canvas) {
-    CGPoint offset;
-    double scale = 1;
-    if (canvas && canvas->screenTarget()) {
-        offset = canvas->screenTarget()->contentOffset();
-        scale = canvas->screenTarget()->scale();
-    }
-    this->center = (center + offset) / scale;
-    this->size = size / scale;
+    const ViewToContent toContent = viewToContent(canvas.get());
+    this->center = toContent.point(center);
+    this->size = toContent.size(size);
 }
 
 void Chartlet::draw(RenderTarget* target) {
@@ -43,9 +37,7 @@ std::array<Vertex, 4> Chartlet::quad(CGPoint center, CGSize size, double angle, 
 const std::shared_ptr<gpu::Buffer>& Chartlet::vertex_buffer() {
     if (!quadMade_) {
         quadMade_ = true;
-        auto owner = canvas.lock();
-        const double scaleFactor = owner ? owner->contentScaleFactor() : platform::Screen::main().nativeScale();
-        const auto vertices = quad(center, size, angle.value_or(0), scaleFactor);
+        const auto vertices = quad(center, size, angle.value_or(0), contentScaleFactor(canvas.lock().get()));
         if (auto device = sharedDevice())
             vertex_buffer_ = device->newBuffer(vertices.data(), sizeof vertices, gpu::ResourceCPUCacheModeWriteCombined);
     }

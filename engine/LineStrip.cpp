@@ -3,7 +3,6 @@
 #include "Brush.h"
 #include "Canvas.h"
 #include "SharedDevice.h"
-#include "core/Screen.h"
 #include "gpu/Gpu.h"
 
 #include <algorithm>
@@ -95,9 +94,8 @@ std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation) {
 
 void LineStrip::rebuildVertexBuffer(const Rotation& rotation) {
     if (lines.empty()) return;
-    double scaleFactor = platform::Screen::main().nativeScale();
-    if (auto owner = brush.lock())
-        if (auto canvas = owner->target()) scaleFactor = canvas->contentScaleFactor();
+    auto owner = brush.lock();
+    const double scaleFactor = contentScaleFactor(owner ? owner->target().get() : nullptr);
 
     size_t total = 0;
     for (const MLLine& line : lines) total += dotCount(line);

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Brush;
+struct Rotation;
 namespace gpu { class Buffer; }
 
 // One straight segment of a stroke, in canvas content points.
@@ -21,18 +22,6 @@ struct MLLine {
     std::optional<MLColor> color;  // none: the strip's colour
 
     double length() const { return distance(begin, end); }
-};
-
-// How dots are turned.
-struct Rotation {
-    enum class Kind { fixed, random, ahead };
-    Kind kind = Kind::fixed;
-    double angle = 0;  // radians, for fixed
-
-    static Rotation fixedAngle(double radians) { return {Kind::fixed, radians}; }
-    static Rotation randomAngle() { return {Kind::random, 0}; }
-    static Rotation aheadAngle() { return {Kind::ahead, 0}; }
-    friend bool operator==(const Rotation&, const Rotation&) = default;
 };
 
 // Appends the dots of one line to `out`, which must have room for dotCount(line) more.

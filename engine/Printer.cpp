@@ -4,16 +4,6 @@
 #include "Chartlet.h"
 #include "RenderTarget.h"
 
-void Eraser::configureBlending(gpu::RenderPipelineColorAttachmentDescriptor& attachment) {
-    attachment.blendingEnabled = true;
-    attachment.rgbBlendOperation = gpu::BlendOperation::reverseSubtract;
-    attachment.alphaBlendOperation = gpu::BlendOperation::reverseSubtract;
-    attachment.sourceRGBBlendFactor = gpu::BlendFactor::zero;
-    attachment.sourceAlphaBlendFactor = gpu::BlendFactor::one;
-    attachment.destinationRGBBlendFactor = gpu::BlendFactor::oneMinusSourceAlpha;
-    attachment.destinationAlphaBlendFactor = gpu::BlendFactor::one;
-}
-
 std::shared_ptr<gpu::Function> Printer::vertexFunction(gpu::Library& library) {
     return library.newFunctionWithName("vertex_printer_func");
 }

@@ -1,19 +1,8 @@
 #pragma once
-// Brush variants: the eraser, which removes colour and coverage, and the printer, which
-// draws image stamps as textured quads.
+// The printer: the brush that draws image stamps as textured quads.
 #include "Brush.h"
 
 class Chartlet;
-
-class Eraser : public Brush {
-public:
-    // Reverse subtract: RGB = dst.rgb × (1 − src.a), A = dst.a − src.a.
-    void configureBlending(gpu::RenderPipelineColorAttachmentDescriptor& attachment) override;
-
-protected:
-    friend class Brush;
-    using Brush::Brush;
-};
 
 class Printer : public Brush {
 public:

@@ -147,5 +147,3 @@ std::optional<Image> makeImage(gpu::Texture* texture) {
     }
     return image;
 }
-
-std::vector<uint8_t> Image::pngData() const { return gpu::encodePNG({width, height, rgba}); }

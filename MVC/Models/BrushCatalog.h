@@ -5,8 +5,8 @@
 // The catalog is built on first use, once per process (safe to touch from any thread), from
 // the textures in the main bundle's "brushes" folder. A missing texture is a packaging
 // fault: the program stops with a message naming it.
+#include "Brush.h"  // Rotation
 #include "FileURL.h"
-#include "LineStrip.h"  // Rotation
 
 #include <array>
 #include <map>

@@ -64,7 +64,6 @@ class ColorMapModel {
 public:
     double center = 0.5;
 
-    bool hasColorSpace() const { return colorSpace_.has_value(); }
     // Reading before a space was assigned stops the program.
     ColorMapSpace colorSpace() const;
     void setColorSpace(ColorMapSpace space) { colorSpace_ = space; }

@@ -1,17 +1,11 @@
 #include "ColorMapView.h"
 
+#include "base/Appearance.h"
+
 #include <QColorSpace>
 #include <QPainter>
 
 namespace inkvale {
-
-namespace {
-// The ring's colour: the grouped-background tertiary tone of the current appearance.
-QColor tertiaryGroupedBackground(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128 ? QColor(44, 44, 46) : QColor(255, 255, 255);
-}
-} // namespace
 
 ColorMapView::ColorMapView(QWidget* parent) : LayoutView(parent) {}
 
@@ -34,10 +28,10 @@ void ColorMapView::layoutSubviews()
     const QRectF square = mapSquare();
     colorMapFrame_ = square;
     // Regenerated on every pass: the square follows the view's size.
-    image_ = model_.discImage(square.width(), square.height());
-    displayImage_ = image_;
-    if (!image_.isNull() && image_.colorSpace() != QColorSpace(QColorSpace::SRgb))
-        displayImage_ = image_.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
+    const QImage image = model_.discImage(square.width(), square.height());
+    displayImage_ = image;
+    if (!image.isNull() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        displayImage_ = image.convertedToColorSpace(QColorSpace(QColorSpace::SRgb));
     const double pixel = 1.0 / devicePixelRatioF();
     maskPath_ = QPainterPath();
     maskPath_.addEllipse(square.adjusted(-pixel, -pixel, pixel, pixel));
@@ -106,10 +100,7 @@ void ColorMapCursor::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     const QPointF c(width() / 2.0, height() / 2.0);
     const double ring = kSize / 2 * ringScale_;
-    for (int spread = 3; spread >= 1; --spread) { // shadow: offset (0, 2), radius 3, opacity 0.5
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.5f / 3));
-        painter.drawEllipse(c + QPointF(0, 2), ring + spread, ring + spread);
-    }
+    drawShadow(painter, QRectF(c - QPointF(ring, ring), QSizeF(2 * ring, 2 * ring)), ring, kShadow);
     painter.setBrush(QColor::fromRgbF(float(ringWhite_), float(ringWhite_), float(ringWhite_)));
     painter.drawEllipse(c, ring, ring);
     const double dot = (kSize - 2) / 2 * dotScale_;

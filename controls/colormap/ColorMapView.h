@@ -2,6 +2,7 @@
 // The hue/saturation disc over a black underlay, framed by a ring, and its cursor.
 // The picker fades the disc (colorMap opacity) to show brightness.
 
+#include "base/Appearance.h"
 #include "base/LayoutView.h"
 #include "colormap/ColorMap.h"
 
@@ -28,8 +29,7 @@ public:
     double colorMapOpacity() const { return opacity_; }
     void setColorMapOpacity(double opacity);
 
-    // What the last layout pass made: the disc image, its frame, the ring and mask paths.
-    const QImage& colorMapImage() const { return image_; }
+    // What the last layout pass made: the disc's frame, the ring and mask paths.
     QRectF colorMapFrame() const { return colorMapFrame_; }
     QPainterPath backgroundPath() const { return backgroundPath_; }
     QPainterPath maskPath() const { return maskPath_; }
@@ -43,7 +43,6 @@ private:
     ColorMapModel model_;
     double borderWidth_ = kDefaultBorderWidth;
     double opacity_ = 1;
-    QImage image_;
     QImage displayImage_;
     QRectF colorMapFrame_;
     QPainterPath backgroundPath_;
@@ -61,6 +60,7 @@ public:
     static constexpr double kSize = 28;
     static constexpr double kGrownRingScale = 1.6;
     static constexpr double kGrownDotScale = 1.4;
+    static constexpr Shadow kShadow{QPointF(0, 2), 3, 0.5};
 
     void setCenter(QPointF center);
     QPointF center() const;

@@ -1,5 +1,7 @@
 #include "BrightnessSlider.h"
 
+#include "base/Appearance.h"
+
 #include <QEvent>
 #include <QFontDatabase>
 #include <QLinearGradient>
@@ -12,13 +14,6 @@ namespace inkvale {
 
 namespace {
 const QColor kBandGrey = QColor::fromRgbF(65 / 255.f, 70 / 255.f, 77 / 255.f);
-
-bool darkAppearance(const QWidget* widget) { return widget->palette().color(QPalette::Window).lightness() < 128; }
-QColor systemBackground(const QWidget* w) { return darkAppearance(w) ? QColor(Qt::black) : QColor(Qt::white); }
-QColor tertiaryGroupedBackground(const QWidget* w)
-{
-    return darkAppearance(w) ? QColor(44, 44, 46) : QColor(255, 255, 255);
-}
 } // namespace
 
 double brightnessForOffset(double offsetY, double insetTop, double contentHeight)
@@ -46,7 +41,7 @@ protected:
         painter.translate(-contentOffset());
         for (const Band& band : slider_->scales_)
             painter.fillRect(band.frame, band.color);
-        painter.setPen(QPen(tertiaryGroupedBackground(this), kBorderWidth));
+        painter.setPen(QPen(tertiaryGroupedBackground(palette()), kBorderWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(slider_->borderPath_);
     }
@@ -64,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QColor solid = systemBackground(this);
+        const QColor solid = systemBackground(palette());
         QColor clear = solid;
         clear.setAlpha(0);
         QLinearGradient top(0, 0, 0, kShadowHeight);

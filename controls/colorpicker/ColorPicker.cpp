@@ -47,7 +47,7 @@ void ColorPicker::setColor(const QColor& color, ColorMapSpace space)
     colorMap_->setNeedsLayout();
     hsvColor_ = hsvColorFrom(color, space);
     if (parentWidget())
-        update(true);
+        updateParts(true);
 }
 
 QColor ColorPicker::color() const { return toColor(hsvColor()); }
@@ -75,10 +75,10 @@ void ColorPicker::layoutSubviews()
     brightnessCursor_->setGeometry(QRectF(s + kMapExtra, (h - kMarkerHeight) / 2, kWheelWidth, kMarkerHeight).toRect());
     colorMap_->layoutIfNeeded();
     brightnessSlider_->layoutIfNeeded();
-    update(true);
+    updateParts(true);
 }
 
-void ColorPicker::update(bool moveWheel)
+void ColorPicker::updateParts(bool moveWheel)
 {
     const HSVColor color = hsvColor();
     brightnessCursor_->show(color);
@@ -118,7 +118,7 @@ void ColorPicker::handleColorMapTap(QPointF location)
     HSVColor picked = colorMap_->hueSaturationAt(location);
     picked.brightness = hsvColor().brightness;
     hsvColor_ = picked;
-    update(false);
+    updateParts(false);
     colorDidChange();
 }
 
@@ -127,7 +127,7 @@ void ColorPicker::brightnessChanged(double brightness)
     HSVColor color = hsvColor();
     color.brightness = brightness;
     hsvColor_ = color;
-    update(false);
+    updateParts(false);
     colorDidChange();
 }
 

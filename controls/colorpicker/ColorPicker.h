@@ -50,7 +50,7 @@ protected:
 
 private:
     void setup();
-    void update(bool moveWheel);
+    void updateParts(bool moveWheel);
     void colorDidChange();
     void brightnessChanged(double brightness) override;
 

@@ -202,13 +202,8 @@ void DefaultPreviewView::paintEvent(QPaintEvent*)
     const double m = outerMargin();
     const QRectF body = QRectF(rect()).adjusted(m, m, -m, -m);
     const double radius = std::min(body.width(), body.height()) / 2;
-    // Soft shadow: black at 0.2 opacity, offset (2, 2), spread over about 3 points.
+    drawShadow(painter, body, radius, kShadow);
     painter.setPen(Qt::NoPen);
-    for (int ring = 3; ring >= 1; --ring) {
-        const QRectF shadow = body.translated(2, 2).adjusted(-ring, -ring, ring, ring);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.2f / 3));
-        painter.drawRoundedRect(shadow, radius + ring, radius + ring);
-    }
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(body, radius, radius);
 }

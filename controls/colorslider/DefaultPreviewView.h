@@ -6,6 +6,7 @@
 // the bubble grows past the slider's edges, the widget itself lives in the slider's
 // window, above everything else, at the spot its frame in the slider maps to.
 
+#include "base/Appearance.h"
 #include "colorslider/Gradient.h"
 
 #include <QPointer>
@@ -67,6 +68,7 @@ public:
 
     static constexpr double kAnimationDuration = 0.15;
     static constexpr double kColorInset = 3;
+    static constexpr Shadow kShadow{QPointF(2, 2), 3, 0.2};
 
     double animationDuration() const { return animationDuration_; }
     void setAnimationDuration(double seconds) { animationDuration_ = seconds; }

@@ -49,7 +49,6 @@ public:
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool enabled) { scrollEnabled_ = enabled; }
     void setDecelerationRate(DecelerationRate rate);
-    bool showsHorizontalScrollIndicator() const { return false; }
 
     // Non-owning; the owner clears it before it goes away.
     ScrollViewDelegate* delegate() const { return delegate_; }

@@ -192,12 +192,6 @@ public:
         return found == functions_.end() ? nullptr : found->second;
     }
 
-    std::vector<std::string> functionNames() const override {
-        std::vector<std::string> names;
-        for (auto& [name, function] : functions_) names.push_back(name);
-        return names;
-    }
-
 private:
     std::map<std::string, std::shared_ptr<GLFunction>> functions_;
 };
@@ -249,7 +243,7 @@ GLenum glBlendFactor(BlendFactor factor) {
 // ---------------------------------------------------------------- command recording
 
 struct Command {
-    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setFragmentTexture, draw, endPass, present };
+    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setFragmentTexture, draw, endPass };
     explicit Command(Kind kind) : kind(kind) {}
     Kind kind;
     PrimitiveType primitive = PrimitiveType::point;
@@ -328,7 +322,6 @@ public:
                     break;
                 case Command::Kind::draw: draw(command); break;
                 case Command::Kind::endPass: passOpen_ = false; break;
-                case Command::Kind::present: break;
             }
         }
     }

@@ -108,7 +108,6 @@ public:
     virtual ~Library() = default;
     // The function with this name, or nothing.
     virtual std::shared_ptr<Function> newFunctionWithName(const std::string& name) const = 0;
-    virtual std::vector<std::string> functionNames() const = 0;
 };
 
 // ---------------------------------------------------------------- pipelines

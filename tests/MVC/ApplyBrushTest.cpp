@@ -1,6 +1,6 @@
 // applyBrush on a headless canvas: which brush becomes current and how it is set up.
 #include "EngineFixture.h"
-#include "Printer.h"
+#include "Eraser.h"
 #include "SketchPad/View/ApplyBrush.h"
 #include "core/Log.h"
 

@@ -2,8 +2,8 @@
 // blending, registries and the view's set-up. Pixels are read back from EGL.
 #include "Chartlet.h"
 #include "EngineFixture.h"
+#include "Eraser.h"
 #include "LineStrip.h"
-#include "Printer.h"
 #include "core/Log.h"
 
 #include <cmath>

@@ -2,7 +2,8 @@
 
 #include "Brush.h"
 #include "Canvas.h"
-#include "Printer.h"
+#include "DotCounter.h"
+#include "Eraser.h"
 #include "ScrollableCanvas.h"
 #include "SharedDevice.h"
 #include "core/Screen.h"
@@ -146,9 +147,9 @@ public:
     // Runs an operation that may redraw, and remembers the dots of that redraw.
     template <class Operation>
     void redrawing(Operation&& operation) {
-        const uint64_t before = Brush::dotsEncoded();
+        const uint64_t before = dotCounter::total();
         operation();
-        lastRedrawDots_ = Brush::dotsEncoded() - before;
+        lastRedrawDots_ = dotCounter::total() - before;
         redrawn_ = true;
     }
 
@@ -221,7 +222,7 @@ ReplayResult runReplay(const json& script, const std::string& baseDirectory) {
 
     Runner runner(baseDirectory);
     runner.makeCanvas(script["canvas"]);
-    const uint64_t startDots = Brush::dotsEncoded();
+    const uint64_t startDots = dotCounter::total();
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < steps.size(); ++i) {
         try {
@@ -237,7 +238,7 @@ ReplayResult runReplay(const json& script, const std::string& baseDirectory) {
     if (!screen) fail("the screen target has no texture");
     result.screen = std::move(*screen);
     result.elements = runner.canvas->data().elements.size();
-    result.dots = runner.redrawn_ ? runner.lastRedrawDots_ : Brush::dotsEncoded() - startDots;
+    result.dots = runner.redrawn_ ? runner.lastRedrawDots_ : dotCounter::total() - startDots;
     result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
     return result;
 }

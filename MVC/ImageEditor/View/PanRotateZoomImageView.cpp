@@ -7,7 +7,6 @@
 
 PanRotateZoomImageView::PanRotateZoomImageView(QGraphicsItem* parent) : QGraphicsObject(parent) {
     setFlag(ItemHasNoContents);
-    panRecognizer.minimumNumberOfTouches = 2;
 }
 
 void PanRotateZoomImageView::setSize(QSizeF size) {

@@ -14,7 +14,6 @@ public:
     CGPoint previousLocation;
     int initPanFingerNumber = 2;
     bool isPanFingerNumberChangedInThisSession = false;
-    GestureRecognizer panRecognizer;  // exactly two touches
 
     // The platform's "handleRotation:", "handlePinch:" and "handlePan:". The recognizer's
     // rotation, scale or translation is reset after it is applied (rotation to 0, scale to 1,
@@ -22,9 +21,6 @@ public:
     void handleRotation(GestureRecognizer& recognizer);
     void handlePinch(GestureRecognizer& recognizer);
     void handlePan(GestureRecognizer& recognizer);
-
-    // Recognizers run together.
-    bool shouldRecognizeSimultaneously() const { return true; }
 
     // The holder's size; it turns and scales about its centre.
     void setSize(QSizeF size);

@@ -1,7 +1,7 @@
 #include "ApplyBrush.h"
 
 #include "Canvas.h"
-#include "Printer.h"
+#include "Eraser.h"
 #include "core/Log.h"
 
 #include <exception>

@@ -1,0 +1,5 @@
+#include "Image.h"
+
+#include "gpu/Gpu.h"
+
+std::vector<uint8_t> Image::pngData() const { return gpu::encodePNG({width, height, rgba}); }
