@@ -1,5 +1,6 @@
 // Inkvale: the process entry.
 #include "AppDelegate.h"
+#include "ui/Fonts.h"
 #include "ui/Shell.h"
 
 #include "core/Bundle.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Inkvale", "Inkvale needs OpenGL 3.3, which this display does not offer.");
         return 1;
     }
+    inkvale::registerBundleFonts();
     inkvale::adoptPrimaryScreenScale();
     inkvale::isPad();
     inkvale::installButtonAlphaRule(app);
