@@ -4,11 +4,9 @@
 #include "Chartlet.h"
 #include "LineStrip.h"
 #include "Printer.h"
-
+#include "core/Files.h"
 #include "core/Screen.h"
 
-#include <fstream>
-#include <iterator>
 
 void Canvas::setUp() {
     MetalView::setUp();
@@ -48,11 +46,11 @@ std::shared_ptr<Brush> Canvas::brush(const std::optional<std::string>& name) con
 }
 
 std::vector<uint8_t> Canvas::readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw gpu::Error("The file \"" + path + "\" couldn't be opened.");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw gpu::Error("The file \"" + path + "\" couldn't be read.");
-    return bytes;
+    try {
+        return platform::readFile(path);
+    } catch (const platform::FileError& error) {
+        throw gpu::Error(error.what());
+    }
 }
 
 // ---------------------------------------------------------------- textures

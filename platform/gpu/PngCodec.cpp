@@ -6,12 +6,20 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 namespace gpu {
 namespace {
 
+// The largest texture side; a larger image could never be uploaded.
 constexpr png_uint_32 kMaxDimension = 16384;
+// No ancillary chunk we keep needs more (colour profiles are the largest, a few MB).
+constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+// Deflate turns a byte of input into at most about 1032 bytes of output, so a file cannot
+// hold more pixel data than this many times its own size.
+constexpr uint64_t kMaxInflateRatio = 1100;
 
 struct ErrorContext {
     char message[256] = "Undecodable image";
@@ -45,10 +53,26 @@ void writeToVector(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// libpng allocates (and clears) a chunk's declared length before reading it. The whole file
+// is in memory, so a chunk that claims more than the file holds is refused before that.
+void checkChunkLengths(const uint8_t* data, size_t size) {
+    size_t at = 8;
+    while (size - at >= 8) {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+        if (uint64_t(length) + 12 > size - at)
+            throw Error("Undecodable image: a chunk claims " + std::to_string(length) + " bytes but the file holds only " +
+                        std::to_string(size - at - 8) + " more");
+        const bool end = std::memcmp(data + at + 4, "IEND", 4) == 0;
+        at += 12 + size_t(length);
+        if (end) break;
+    }
+}
+
 }  // namespace
 
 DecodedImage decodePNG(const uint8_t* data, size_t size) {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw Error("Undecodable image: not a PNG file");
+    checkChunkLengths(data, size);
 
     // Everything with a destructor exists before setjmp, so a jump back skips none.
     DecodedImage image;
@@ -64,12 +88,23 @@ DecodedImage decodePNG(const uint8_t* data, size_t size) {
     }
 
     png_set_user_limits(png, kMaxDimension, kMaxDimension);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxAncillaryChunks);
     png_set_read_fn(png, &reader, readFromMemory);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    // The header's size is a claim: allocate for it only when the file is large enough to
+    // hold that many pixels.
+    const uint64_t declaredBytes = (uint64_t(width) * png_get_channels(png, info) * uint64_t(bitDepth) + 7) / 8 * height;
+    if (declaredBytes > kMaxInflateRatio * size + 4096) {
+        std::snprintf(context.message, sizeof context.message,
+                      "Undecodable image: the header claims %u × %u pixels but the file holds only %zu bytes",
+                      unsigned(width), unsigned(height), size);
+        png_longjmp(png, 1);
+    }
     png_set_expand(png);  // palette to RGB, low gray depths to 8 bits, tRNS to alpha
     if (bitDepth == 16) png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);

@@ -87,3 +87,61 @@ TEST(PngCodec, DecodesEveryLayoutToTheSamePixels) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- hostile files
+
+#include "HostileInput.h"
+
+namespace {
+
+// Files whose header or chunks claim far more than they hold. Each must fail with a clear
+// gpu::Error at once, in a process that may not map more than 64 MB beyond what it has.
+TEST(PngCodec, RefusesFilesThatClaimMoreThanTheyHold) {
+    struct Row {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    std::vector<Row> rows;
+    {
+        // 16384 × 16384 RGBA is 1 GiB of pixels; this file has one tiny IDAT chunk.
+        auto png = hostile::pngHeader(16384, 16384);
+        hostile::chunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+        hostile::chunk(png, "IEND", {});
+        rows.push_back({"header claims 1 GiB", png, "claims 16384 × 16384 pixels"});
+    }
+    {
+        // A text chunk claiming 2 GB, ending right after its type.
+        auto png = hostile::pngHeader(1, 1);
+        hostile::put32(png, 0x7FFFFFF0u);
+        png.insert(png.end(), {'t', 'E', 'X', 't'});
+        rows.push_back({"text chunk claims 2 GB", png, "a chunk claims 2147483632 bytes"});
+    }
+    {
+        auto png = hostile::pngHeader(20000, 1);
+        hostile::chunk(png, "IEND", {});
+        rows.push_back({"wider than a texture", png, "Undecodable image"});
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_LT(row.bytes.size(), 100u);
+        std::string message;
+        try {
+            gpu::decodePNG(row.bytes.data(), row.bytes.size());
+        } catch (const gpu::Error& error) {
+            message = error.what();
+        }
+        EXPECT_NE(message.find(row.message), std::string::npos) << message;
+        const int code = hostile::inBoundedChild(64 << 20, [&] {
+            try {
+                gpu::decodePNG(row.bytes.data(), row.bytes.size());
+            } catch (const gpu::Error&) {
+                return 0;
+            }
+            return 1;
+        });
+        EXPECT_EQ(code, 0) << "1: decoded, 98: another exception (std::bad_alloc), negative: killed";
+    }
+}
+
+}  // namespace
