@@ -46,7 +46,8 @@ void RenderTarget::clear() {
 
 void RenderTarget::resize(CGSize size) {
     drawableSize_ = size;
-    uniform_buffer_ = Matrix::shared().projection(size.width, size.height, zoom_ / scale_).makeBuffer(device_.get());
+    magnification_ = zoom_ / scale_;
+    uniform_buffer_ = Matrix::shared().projection(size.width, size.height, magnification_).makeBuffer(device_.get());
     rebuildTransformBuffer();
 }
 
@@ -55,6 +56,7 @@ void RenderTarget::rebuildTransformBuffer() {
     ViewportTransform transform;
     transform.offset = {float(contentOffset_.x * nativeScale), float(contentOffset_.y * nativeScale)};
     transform.scale = float(scale_);
+    transform_ = transform;
     transform_buffer_ = device_ ? device_->newBuffer(&transform, sizeof transform, gpu::ResourceCPUCacheModeDefaultCache)
                                 : nullptr;
 }
@@ -139,6 +141,8 @@ std::optional<Image> makeImage(gpu::Texture* texture) {
     image.width = texture->width();
     image.height = texture->height();
     image.rgba = texture->getBytes();
+    // A read-back that failed (no GPU context) is no image, not a transparent one.
+    if (image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) return std::nullopt;
     for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
         const unsigned alpha = image.rgba[i + 3];
         if (alpha == 0 || alpha == 255) continue;

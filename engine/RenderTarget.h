@@ -48,6 +48,10 @@ public:
     // New drawable size: rebuilds the projection (k = zoom ÷ scale) and the transform. The
     // texture keeps its size until the next clear().
     virtual void resize(CGSize size);
+    // What the current uniform_buffer and transform_buffer hold: the projection's k and the
+    // transform record.
+    double projectionMagnification() const { return magnification_; }
+    const ViewportTransform& viewportTransform() const { return transform_; }
 
     // Opens a command buffer if none is open.
     virtual void beginCommands();
@@ -75,6 +79,8 @@ private:
     CGPoint contentOffset_;
     gpu::PixelFormat pixelFormat_ = gpu::PixelFormat::rgba8Unorm;
     CGSize drawableSize_;
+    double magnification_ = 1;
+    ViewportTransform transform_;
     std::shared_ptr<gpu::Buffer> uniform_buffer_;
     std::shared_ptr<gpu::Buffer> transform_buffer_;
     std::shared_ptr<gpu::RenderPassDescriptor> renderPassDescriptor_;
@@ -103,5 +109,6 @@ private:
 };
 
 // Reads a render-target texture back (waiting for its work) as an image with straight
-// alpha; the texture holds premultiplied colour.
+// alpha; the texture holds premultiplied colour. Nothing without a texture or when the
+// read-back fails.
 std::optional<Image> makeImage(gpu::Texture* texture);

@@ -44,23 +44,34 @@ private:
 
 // ---------------------------------------------------------------- resources
 
+// Forgets earlier errors, so the next glGetError() speaks of the call that follows.
+void clearErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 class GLBuffer final : public Buffer {
 public:
     GLBuffer(std::shared_ptr<DeviceState> state, const void* bytes, size_t length) : state_(std::move(state)), length_(length) {
+        clearErrors();
         glGenBuffers(1, &name_);
         glBindBuffer(GL_ARRAY_BUFFER, name_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), bytes, GL_STATIC_DRAW);
+        allocated_ = glGetError() == GL_NO_ERROR;
     }
     ~GLBuffer() override {
         if (ContextScope scope{*state_}) glDeleteBuffers(1, &name_);
     }
     size_t length() const override { return length_; }
     GLuint name() const { return name_; }
+    // False when the driver could not give the buffer its storage.
+    bool allocated() const { return allocated_; }
 
 private:
     std::shared_ptr<DeviceState> state_;
     size_t length_;
     GLuint name_ = 0;
+    bool allocated_ = false;
 };
 
 class GLTexture final : public Texture {
@@ -73,7 +84,9 @@ public:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        clearErrors();
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        allocated_ = glGetError() == GL_NO_ERROR;
     }
     ~GLTexture() override {
         if (ContextScope scope{*state_}) {
@@ -86,6 +99,8 @@ public:
     int height() const override { return height_; }
     PixelFormat pixelFormat() const override { return format_; }
     GLuint name() const { return name_; }
+    // False when the driver could not give the texture its storage (GL_OUT_OF_MEMORY).
+    bool allocated() const { return allocated_; }
 
     void replaceRegion(Region region, int mipmapLevel, const void* bytes, size_t bytesPerRow) override {
         ContextScope scope{*state_};
@@ -104,9 +119,9 @@ public:
         if (region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0 || region.x + region.width > width_ ||
             region.y + region.height > height_)
             return {};
-        std::vector<uint8_t> pixels(size_t(region.width) * size_t(region.height) * 4);
         ContextScope scope{*state_};
-        if (!scope) return pixels;
+        if (!scope) return {};
+        std::vector<uint8_t> pixels(size_t(region.width) * size_t(region.height) * 4);
         // Reading from the framebuffer waits for every committed draw into this texture.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer());
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -131,6 +146,7 @@ private:
     PixelFormat format_;
     GLuint name_ = 0;
     GLuint framebuffer_ = 0;
+    bool allocated_ = false;
 };
 
 // What a vertex function reads from vertex buffer 0.
@@ -442,29 +458,37 @@ public:
         committed_ = true;
         {
             ContextScope scope{*state_};
-            if (scope) {
-                Executor(*state_).run(commands_);
-                // GL already runs commands in order; only a presented frame, which another
-                // context will wait for, needs its work flushed to the GPU now.
-                if (!presented_.empty()) {
-                    if (lastPresentFence()) glDeleteSync(lastPresentFence());
-                    lastPresentFence() = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-                    glFlush();
-                }
+            if (!scope) {
+                // Nothing was issued: no drawable of this buffer has a new frame to show.
+                status_ = CommandBufferStatus::error;
+                commands_.clear();
+                presented_.clear();
+                return;
+            }
+            Executor(*state_).run(commands_);
+            // GL already runs commands in order; only a presented frame, which another
+            // context will wait for, needs its work flushed to the GPU now.
+            if (!presented_.empty()) {
+                if (lastPresentFence()) glDeleteSync(lastPresentFence());
+                lastPresentFence() = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                glFlush();
             }
         }
+        status_ = CommandBufferStatus::committed;
         commands_.clear();
         for (auto& drawable : presented_) drawable->didPresent();
         presented_.clear();
     }
 
     bool isCommitted() const override { return committed_; }
+    CommandBufferStatus status() const override { return status_; }
 
 private:
     std::shared_ptr<DeviceState> state_;
     std::vector<Command> commands_;
     std::vector<std::shared_ptr<Drawable>> presented_;
     bool committed_ = false;
+    CommandBufferStatus status_ = CommandBufferStatus::notEnqueued;
 };
 
 class GLCommandQueue final : public CommandQueue {
@@ -524,7 +548,8 @@ public:
     std::shared_ptr<Buffer> newBuffer(const void* bytes, size_t length, unsigned) override {
         ContextScope scope{*state_};
         if (!scope || length == 0) return nullptr;
-        return std::make_shared<GLBuffer>(state_, bytes, length);
+        auto buffer = std::make_shared<GLBuffer>(state_, bytes, length);
+        return buffer->allocated() ? buffer : nullptr;
     }
 
     std::shared_ptr<Texture> newTexture(const TextureDescriptor& descriptor) override {
@@ -534,7 +559,8 @@ public:
         GLint limit = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
         if (descriptor.width > limit || descriptor.height > limit) return nullptr;
-        return std::make_shared<GLTexture>(state_, descriptor);
+        auto texture = std::make_shared<GLTexture>(state_, descriptor);
+        return texture->allocated() ? texture : nullptr;
     }
 
     std::shared_ptr<Library> newLibraryWithFile(const std::string& path) override {

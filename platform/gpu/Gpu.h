@@ -87,9 +87,11 @@ public:
     virtual void replaceRegion(Region region, int mipmapLevel, const void* bytes, size_t bytesPerRow) = 0;
 
     // Reads the whole texture back as RGBA8, row 0 first. Waits for the committed GPU work
-    // that writes this texture; the only operation of this layer that waits.
+    // that writes this texture; the only operation of this layer that waits. Empty when it
+    // cannot read (the GPU context cannot be made current).
     virtual std::vector<uint8_t> getBytes() = 0;
-    // The same for one region (rows of width × 4 bytes, the region's top row first).
+    // The same for one region (rows of width × 4 bytes, the region's top row first); empty
+    // for a region outside the texture too.
     virtual std::vector<uint8_t> getBytes(Region region) = 0;
 };
 
@@ -177,6 +179,10 @@ public:
     virtual void endEncoding() = 0;
 };
 
+// notEnqueued until commit; error when the work could not be issued (the GPU context
+// cannot be made current): then nothing was drawn and no drawable was presented.
+enum class CommandBufferStatus { notEnqueued, committed, error };
+
 class CommandBuffer {
 public:
     virtual ~CommandBuffer() = default;
@@ -186,6 +192,7 @@ public:
     // Hands the recorded work to the GPU after everything committed before it. Never waits.
     virtual void commit() = 0;
     virtual bool isCommitted() const = 0;
+    virtual CommandBufferStatus status() const = 0;
 };
 
 class CommandQueue {
@@ -200,7 +207,10 @@ class Device {
 public:
     virtual ~Device() = default;
     virtual std::shared_ptr<CommandQueue> newCommandQueue() = 0;
+    // Nothing for a zero length, no GPU context, or storage the driver could not allocate.
     virtual std::shared_ptr<Buffer> newBuffer(const void* bytes, size_t length, unsigned options) = 0;
+    // Nothing for an empty or oversized descriptor, no GPU context, or storage the driver
+    // could not allocate.
     virtual std::shared_ptr<Texture> newTexture(const TextureDescriptor& descriptor) = 0;
     // A library from a file; nothing when the file is missing or holds no functions.
     virtual std::shared_ptr<Library> newLibraryWithFile(const std::string& path) = 0;
