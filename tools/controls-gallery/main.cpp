@@ -7,6 +7,7 @@
 #include "colorslider/ColorSlider.h"
 #include "fader/LiveFaderView.h"
 #include "picker/CollectionPickerView.h"
+#include "qt/ImageFile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -184,8 +185,8 @@ int main(int argc, char** argv)
     if (parser.isSet(grab)) {
         const QString file = parser.value(grab);
         QTimer::singleShot(600, &window, [&window, file] {
-            if (!window.grab().save(file)) {
-                std::fprintf(stderr, "controls-gallery: cannot write %s\n", qPrintable(file));
+            if (QString error; !platform::saveImageFile(window.grab().toImage(), file, "PNG", &error)) {
+                std::fprintf(stderr, "controls-gallery: cannot write %s: %s\n", qPrintable(file), qPrintable(error));
                 QApplication::exit(1);
                 return;
             }
