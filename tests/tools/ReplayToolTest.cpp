@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -18,10 +19,12 @@ struct ToolRun {
     std::string out, err;
 };
 
-ToolRun replay(const std::string& script, const std::string& output, bool stats = false) {
+// Runs the tool through the shell; `shellPrefix` runs first (limits, traps).
+ToolRun replayUnder(const std::string& shellPrefix, const std::string& script, const std::string& output,
+                    bool stats = false) {
     const auto dir = std::filesystem::temp_directory_path();
     const auto errFile = dir / ("replay-err-" + std::to_string(::getpid()));
-    std::string command = std::string("'") + PENMARK_REPLAY + "' '" + script + "' '" + output + "'" +
+    std::string command = shellPrefix + " '" + PENMARK_REPLAY + "' '" + script + "' '" + output + "'" +
                           (stats ? " --stats" : "") + " 2>'" + errFile.string() + "'";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
@@ -33,6 +36,10 @@ ToolRun replay(const std::string& script, const std::string& output, bool stats 
     run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     std::filesystem::remove(errFile);
     return run;
+}
+
+ToolRun replay(const std::string& script, const std::string& output, bool stats = false) {
+    return replayUnder("exec", script, output, stats);
 }
 
 std::string fixture(const char* name) { return std::string(INKVALE_TEST_FIXTURES) + "/" + name; }
@@ -100,6 +107,115 @@ TEST(ReplayTool, ViewportStampsAndSnapshots) {
     EXPECT_EQ(at(unzoomed, 30, 30)[3], 255);  // at its content point: (50 + 10) ÷ 2, (40 + 20) ÷ 2
     EXPECT_EQ(at(unzoomed, 50, 40)[3], 0);
     std::filesystem::remove(snapshot);
+}
+
+// ---------------------------------------------------------------- hostile input
+
+class ReplayHostileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/inkvale-replay-XXXXXX";
+        ASSERT_TRUE(mkdtemp(name));
+        folder = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string script(const std::string& name, const nlohmann::json& body) const {
+        std::ofstream(path(name)) << body.dump();
+        return path(name);
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::vector<uint8_t> bytes(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path folder;
+};
+
+// Each bad script fails with one line that names the step, its kind and the field.
+TEST_F(ReplayHostileTest, BadValuesNameTheirStepAndField) {
+    struct Row {
+        const char* file;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"mistyped-kind.json", "step 1 (brush): \"kind\" must be a string"},
+        {"texture-folder.json", "step 1 (brush): \""},
+        {"texture-endless.json", "step 1 (brush): \"/dev/zero\": is not a regular file"},
+        {"pen-texture.json", "step 1 (brush): \"texture\": the pen takes no texture"},
+        {"opacity-range.json", "step 2 (brush): \"opacity\" must be from 0 to 1"},
+        {"negative-size.json", "step 1 (brush): \"pointSize\" must not be negative"},
+        {"redraw-number.json", "step 2 (redraw): \"redraw\" must be true or false"},
+        {"nul-path.json", "step 1 (chartlet): "},
+        {"touch-type.json", "step 1 (touch): \"type\" must be a string"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        ToolRun run = replay(fixture((std::string("bad/") + row.file).c_str()), path("out.png"));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.rfind(std::string("penmark-replay: ") + row.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(entries().empty());
+    }
+    // The folder and NUL rows say what is wrong with the path.
+    EXPECT_NE(replay(fixture("bad/texture-folder.json"), path("out.png")).err.find("is a folder"), std::string::npos);
+    EXPECT_NE(replay(fixture("bad/nul-path.json"), path("out.png")).err.find("NUL character"), std::string::npos);
+
+    ToolRun usage = replay("", "");
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_EQ(usage.err.rfind("penmark-replay: usage: ", 0), 0u) << usage.err;
+}
+
+// {"undo": false}, {"clear": false} and {"redraw": false} do nothing.
+TEST_F(ReplayHostileTest, FalseFlagsDoNotAct) {
+    const nlohmann::json canvas = {{"width", 30}, {"height", 20}};
+    const nlohmann::json tap = {{"tap", {10, 10}}};
+    const std::string plain = script("plain.json", {{"canvas", canvas}, {"steps", {tap}}});
+    const std::string flagged = script("flagged.json", {{"canvas", canvas},
+                                                        {"steps", {tap, {{"undo", false}}, {{"clear", false}},
+                                                                   {{"redraw", false}}, {{"redo", false}}}}});
+    ToolRun a = replay(plain, path("plain.png"), true), b = replay(flagged, path("flagged.png"), true);
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(nlohmann::json::parse(b.out)["elements"], 1);
+    EXPECT_EQ(bytes(path("plain.png")), bytes(path("flagged.png")));
+    EXPECT_GT(gpu::decodePNG(bytes(path("flagged.png")).data(), bytes(path("flagged.png")).size()).rgba[(10 * 30 + 10) * 4 + 3], 0);
+}
+
+// A full disk and a disk that fills mid-write: the tool fails with one line and leaves no
+// file behind (an older OUT stays as it was).
+TEST_F(ReplayHostileTest, FailedWritesFailTheRunAndLeaveNoFile) {
+    ToolRun full = replay(fixture("tap.json"), "/dev/full");
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("\"/dev/full\": is not a regular file"), std::string::npos) << full.err;
+
+    std::ofstream(path("out.png")) << "old";
+    // The file size limit (in 512-byte blocks) stops the PNG after 512 bytes; the signal it
+    // raises is ignored, so the write fails instead of killing the tool.
+    const std::string big = script("big.json", {{"canvas", {{"width", 200}, {"height", 200}}},
+                                                {"steps", {{{"brush", {{"kind", "brush"}, {"pointSize", 30}, {"pointStep", 7},
+                                                                        {"rotation", "random"}, {"opacity", 0.7}}}},
+                                                           {{"touch", "began"}, {"x", 10}, {"y", 10}},
+                                                           {{"touch", "moved"}, {"x", 190}, {"y", 60}},
+                                                           {{"touch", "moved"}, {"x", 20}, {"y", 190}},
+                                                           {{"touch", "ended"}, {"x", 180}, {"y", 180}}}}});
+    ToolRun midway = replayUnder("trap '' XFSZ; ulimit -f 1; exec", big, path("out.png"));
+    EXPECT_EQ(midway.exitCode, 1);
+    EXPECT_NE(midway.err.find("cannot write"), std::string::npos) << midway.err;
+    EXPECT_EQ(std::count(midway.err.begin(), midway.err.end(), '\n'), 1) << midway.err;
+    EXPECT_EQ(bytes(path("out.png")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"big.json", "out.png"}));
+
+    ToolRun fine = replay(big, path("out.png"));
+    EXPECT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_GT(bytes(path("out.png")).size(), 512u) << "the PNG must be larger than the limit for the test to hold";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Eraser.h"
 #include "ScrollableCanvas.h"
 #include "SharedDevice.h"
+#include "core/Files.h"
 #include "core/Screen.h"
 
 #include <nlohmann/json.hpp>
@@ -13,14 +14,15 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 
 using nlohmann::json;
 
 namespace {
 
 constexpr double kMaxPixels = 16384;
+// A script is a list of steps, never this large; a texture file at most what a texture holds.
+constexpr size_t kMaxScriptBytes = size_t(64) << 20;
 
 [[noreturn]] void fail(const std::string& message) { throw ReplayError(message); }
 
@@ -33,16 +35,34 @@ double number(const json& object, const char* key, double fallback) {
     return result;
 }
 
-CGPoint pair(const json& value, const char* what) {
-    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
-        fail(std::string("\"") + what + "\" must be [x, y]");
-    return {value[0].get<double>(), value[1].get<double>()};
+std::string text(const json& object, const char* key, const std::string& fallback) {
+    if (!object.contains(key)) return fallback;
+    if (!object.at(key).is_string()) fail(std::string("\"") + key + "\" must be a string");
+    return object.at(key).get<std::string>();
 }
 
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) fail("cannot open \"" + path + "\"");
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+bool flag(const json& object, const char* key, bool fallback) {
+    if (!object.contains(key)) return fallback;
+    if (!object.at(key).is_boolean()) fail(std::string("\"") + key + "\" must be true or false");
+    return object.at(key).get<bool>();
+}
+
+double finite(const json& value, const char* what) {
+    if (!value.is_number() || !std::isfinite(value.get<double>())) fail(std::string("\"") + what + "\" must hold finite numbers");
+    return value.get<double>();
+}
+
+CGPoint pair(const json& value, const char* what) {
+    if (!value.is_array() || value.size() != 2) fail(std::string("\"") + what + "\" must be [x, y]");
+    return {finite(value[0], what), finite(value[1], what)};
+}
+
+std::vector<uint8_t> readFile(const std::string& path, size_t limit = platform::kMaxReadBytes) {
+    try {
+        return platform::readFile(path, limit);
+    } catch (const platform::FileError& error) {
+        fail(error.what());
+    }
 }
 
 class Runner {
@@ -73,13 +93,38 @@ public:
 
     void brush(const json& spec) {
         if (!spec.is_object()) fail("\"brush\" must be an object");
-        const std::string kind = spec.value("kind", "pen");
+        const std::string kind = text(spec, "kind", "pen");
+        if (kind != "pen" && kind != "brush" && kind != "eraser")
+            fail("unknown brush kind \"" + kind + "\" (\"kind\" must be \"pen\", \"brush\" or \"eraser\")");
         std::optional<std::string> name;
-        if (spec.contains("name") && spec["name"].is_string()) name = spec["name"].get<std::string>();
+        if (spec.contains("name")) name = text(spec, "name", "");
         std::optional<std::string> texture;
         if (spec.contains("texture") && !spec["texture"].is_null()) {
             if (!spec["texture"].is_string()) fail("\"texture\" must be a path or null");
+            if (kind == "pen") fail("\"texture\": the pen takes no texture");
             texture = resolve(spec["texture"].get<std::string>());
+        }
+        // Every value is checked before the brush changes, so a bad one leaves it as it was.
+        for (const char* key : {"pointSize", "pointStep", "forceSensitive", "forceOnTap", "opacity"}) number(spec, key, 0);
+        if (number(spec, "pointSize", 0) < 0) fail("\"pointSize\" must not be negative");
+        if (spec.contains("pointStep") && number(spec, "pointStep", 1) <= 0) fail("\"pointStep\" must be greater than 0");
+        if (const double opacity = number(spec, "opacity", 1); opacity < 0 || opacity > 1)
+            fail("\"opacity\" must be from 0 to 1");
+        flag(spec, "scaleWithCanvas", false);
+        std::optional<platform::Color> color;
+        if (spec.contains("color")) {
+            const json& c = spec["color"];
+            if (!c.is_array() || c.size() != 4) fail("\"color\" must be [r, g, b, a]");
+            color = platform::Color{finite(c[0], "color"), finite(c[1], "color"), finite(c[2], "color"), finite(c[3], "color")};
+        }
+        std::optional<Rotation> rotation;
+        if (spec.contains("rotation")) {
+            const json& r = spec["rotation"];
+            if (r == "ahead") rotation = Rotation::aheadAngle();
+            else if (r == "random") rotation = Rotation::randomAngle();
+            else if (r.is_object() && r.contains("fixed") && r["fixed"].is_number())
+                rotation = Rotation::fixedAngle(finite(r["fixed"], "fixed"));
+            else fail("\"rotation\" must be \"ahead\", \"random\" or {\"fixed\": radians}");
         }
         std::shared_ptr<Brush> brush;
         try {
@@ -94,8 +139,6 @@ public:
                     brush = kind == "brush" ? std::shared_ptr<Brush>(canvas->registerBrush<Brush>(name, std::optional<std::string>()))
                                             : canvas->registerBrush<Eraser>(name, std::optional<std::string>());
                 }
-            } else {
-                fail("unknown brush kind \"" + kind + "\"");
             }
         } catch (const gpu::Error& error) {
             fail((texture ? *texture : std::string("brush")) + ": " + error.what());
@@ -103,38 +146,21 @@ public:
         if (name && kind == "pen") brush->setName(*name);
         brush->pointSize = number(spec, "pointSize", brush->pointSize);
         brush->pointStep = number(spec, "pointStep", brush->pointStep);
-        if (brush->pointStep <= 0) fail("\"pointStep\" must be greater than 0");
         brush->forceSensitive = number(spec, "forceSensitive", brush->forceSensitive);
         brush->forceOnTap = number(spec, "forceOnTap", brush->forceOnTap);
-        if (spec.contains("scaleWithCanvas")) {
-            if (!spec["scaleWithCanvas"].is_boolean()) fail("\"scaleWithCanvas\" must be true or false");
-            brush->scaleWithCanvas = spec["scaleWithCanvas"].get<bool>();
-        }
+        brush->scaleWithCanvas = flag(spec, "scaleWithCanvas", brush->scaleWithCanvas);
         if (spec.contains("opacity")) brush->setOpacity(number(spec, "opacity", 1));
-        if (spec.contains("color")) {
-            const json& c = spec["color"];
-            if (!c.is_array() || c.size() != 4) fail("\"color\" must be [r, g, b, a]");
-            for (auto& component : c)
-                if (!component.is_number()) fail("\"color\" must be [r, g, b, a]");
-            brush->setColor({c[0].get<double>(), c[1].get<double>(), c[2].get<double>(), c[3].get<double>()});
-        }
-        if (spec.contains("rotation")) {
-            const json& r = spec["rotation"];
-            if (r == "ahead") brush->setRotation(Rotation::aheadAngle());
-            else if (r == "random") brush->setRotation(Rotation::randomAngle());
-            else if (r.is_object() && r.contains("fixed") && r["fixed"].is_number())
-                brush->setRotation(Rotation::fixedAngle(r["fixed"].get<double>()));
-            else fail("\"rotation\" must be \"ahead\", \"random\" or {\"fixed\": radians}");
-        }
+        if (color) brush->setColor(*color);
+        if (rotation) brush->setRotation(*rotation);
         brush->makeCurrent();
     }
 
     void touch(const json& step) {
-        const std::string phase = step["touch"].is_string() ? step["touch"].get<std::string>() : "";
+        const std::string phase = text(step, "touch", "");
         platform::Touch touch;
         touch.preciseLocation = {number(step, "x", 0), number(step, "y", 0)};
         touch.force = number(step, "force", 0);
-        const std::string type = step.value("type", "direct");
+        const std::string type = text(step, "type", "direct");
         if (type == "direct") touch.type = platform::TouchType::direct;
         else if (type == "stylus") touch.type = platform::TouchType::stylus;
         else fail("unknown touch type \"" + type + "\"");
@@ -153,6 +179,16 @@ public:
         redrawn_ = true;
     }
 
+    // The step's kind: its first known key, or its first key when none is known.
+    static std::string kindOf(const json& step) {
+        static const char* const kinds[] = {"brush", "touch", "tap", "undo", "redo", "clear", "redraw", "viewport",
+                                            "chartlet", "snapshot"};
+        if (!step.is_object() || step.empty()) return "";
+        for (const char* kind : kinds)
+            if (step.contains(kind)) return kind;
+        return step.begin().key();
+    }
+
     void step(const json& step) {
         if (!step.is_object()) fail("every step must be an object");
         if (step.contains("brush")) brush(step["brush"]);
@@ -162,11 +198,15 @@ public:
             touch.preciseLocation = pair(step["tap"], "tap");
             canvas->touchesBegan({touch});
             canvas->touchesEnded({touch});
-        } else if (step.contains("undo")) redrawing([&] { canvas->undo(); });
-        else if (step.contains("redo")) redrawing([&] { canvas->redo(); });
-        else if (step.contains("clear")) canvas->clear(true);
-        else if (step.contains("redraw")) redrawing([&] { canvas->redraw(); });
-        else if (step.contains("viewport")) {
+        } else if (step.contains("undo")) {
+            if (flag(step, "undo", false)) redrawing([&] { canvas->undo(); });
+        } else if (step.contains("redo")) {
+            if (flag(step, "redo", false)) redrawing([&] { canvas->redo(); });
+        } else if (step.contains("clear")) {
+            if (flag(step, "clear", false)) canvas->clear(true);
+        } else if (step.contains("redraw")) {
+            if (flag(step, "redraw", false)) redrawing([&] { canvas->redraw(); });
+        } else if (step.contains("viewport")) {
             const json& viewport = step["viewport"];
             if (!viewport.is_object()) fail("\"viewport\" must be an object");
             const double scale = number(viewport, "scale", canvas->scale());
@@ -194,7 +234,7 @@ public:
         }
         const CGPoint center = spec.contains("center") ? pair(spec["center"], "center") : CGPoint{};
         const CGPoint size = spec.contains("size") ? pair(spec["size"], "size") : CGPoint{};
-        const bool grouped = spec.value("grouped", false);
+        const bool grouped = flag(spec, "grouped", false);
         canvas->placeChartlet(center, {size.x, size.y}, texture->id, number(spec, "angle", 0), grouped);
     }
 
@@ -225,10 +265,16 @@ ReplayResult runReplay(const json& script, const std::string& baseDirectory) {
     const uint64_t startDots = dotCounter::total();
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string kind = Runner::kindOf(steps[i]);
+        const std::string where = "step " + std::to_string(i + 1) + (kind.empty() ? "" : " (" + kind + ")") + ": ";
         try {
             runner.step(steps[i]);
         } catch (const ReplayError& error) {
-            fail("step " + std::to_string(i + 1) + ": " + error.what());
+            fail(where + error.what());
+        } catch (const std::bad_alloc&) {
+            fail(where + "out of memory");
+        } catch (const gpu::Error& error) {
+            fail(where + error.what());
         }
     }
     ReplayResult result;
@@ -244,11 +290,10 @@ ReplayResult runReplay(const json& script, const std::string& baseDirectory) {
 }
 
 ReplayResult runReplayFile(const std::string& scriptPath) {
-    std::ifstream file(scriptPath);
-    if (!file) fail("cannot open \"" + scriptPath + "\"");
+    const std::vector<uint8_t> bytes = readFile(scriptPath, kMaxScriptBytes);
     json script;
     try {
-        script = json::parse(file);
+        script = json::parse(bytes.begin(), bytes.end());
     } catch (const json::exception& error) {
         fail("malformed script: " + std::string(error.what()));
     }
@@ -263,8 +308,9 @@ void writePNG(const Image& image, const std::string& path) {
     } catch (const gpu::Error& error) {
         fail(error.what());
     }
-    std::ofstream out(path, std::ios::binary);
-    if (!out) fail("cannot write \"" + path + "\"");
-    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    if (!out) fail("cannot write \"" + path + "\"");
+    try {
+        platform::writeFileAtomically(path, png);
+    } catch (const platform::FileError& error) {
+        fail(error.what());
+    }
 }

@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <filesystem>
+#include <new>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -24,7 +27,7 @@ int main(int argc, char** argv) {
         }
     }
     if (script.empty() || output.empty()) {
-        std::fprintf(stderr, "usage: penmark-replay SCRIPT.json OUT.png [--stats]\n");
+        std::fprintf(stderr, "penmark-replay: usage: penmark-replay SCRIPT.json OUT.png [--stats]\n");
         return 2;
     }
     // The bundle beside the executable, or the source tree's when run from a build folder.
@@ -37,9 +40,16 @@ int main(int argc, char** argv) {
         if (stats) {
             nlohmann::json line = {{"elements", result.elements}, {"dots", result.dots}, {"ms", result.milliseconds}};
             std::printf("%s\n", line.dump().c_str());
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write the stats line");
         }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "penmark-replay: out of memory\n");
+        return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "penmark-replay: %s\n", error.what());
+        // One line, whatever the message holds (a shader log, a path with a line break).
+        std::string message = error.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        std::fprintf(stderr, "penmark-replay: %s\n", message.c_str());
         return 1;
     }
     return 0;
