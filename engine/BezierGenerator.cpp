@@ -28,11 +28,14 @@ std::vector<CGPoint> BezierGenerator::curvePoints() const {
         begin = midpoint(points[k - 1], points[k]);
         control = points[k];
     }
-    const int n = std::max(int(std::trunc(distance(begin, end) / 5)), 2);
+    // One point per 5 view points, counted in reals so a far sample cannot overflow it, and
+    // bounded: a curve longer than any screen gets longer chords, not unbounded memory.
+    const double wanted = std::trunc(distance(begin, end) / 5);
+    const size_t n = wanted >= double(kMaxCurvePoints) ? kMaxCurvePoints : wanted > 2 ? size_t(wanted) : 2;
     std::vector<CGPoint> curve;
-    curve.reserve(size_t(n) + 1);
-    for (int i = 0; i < n; ++i) {
-        const double t = double(i) / n, u = 1 - t;
+    curve.reserve(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / double(n), u = 1 - t;
         curve.push_back(begin * (u * u) + control * (2 * t * u) + end * (t * t));
     }
     curve.push_back(end);

@@ -3,6 +3,7 @@
 // curve from the midpoint of the two samples before it to the midpoint of the last two.
 #include "core/Geometry.h"
 
+#include <cstddef>
 #include <vector>
 
 class BezierGenerator {
@@ -10,6 +11,10 @@ public:
     enum class Style { linear, quadratic, cubic };
 
     explicit BezierGenerator(Style style = Style::quadratic) : style(style) {}
+
+    // A curve has one inner point per 5 view points up to this many (a span of 81,920
+    // points, five times the largest canvas); longer curves spread them further apart.
+    static constexpr size_t kMaxCurvePoints = 1 << 14;
 
     std::vector<CGPoint> points;  // samples since the last restart, oldest first
     Style style;

@@ -103,7 +103,7 @@ void Brush::draw(LineStrip& strip, RenderTarget* target) {
     into->beginCommands();
     auto encoder = into->makeEncoder();
     if (encoder) encoder->setRenderPipelineState(pipelineState_);
-    auto buffer = strip.vertexBuffer(rotation_);
+    auto buffer = strip.vertexBuffer(rotation_, into);
     if (!buffer) {
         if (encoder) encoder->endEncoding();
         return;

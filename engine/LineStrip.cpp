@@ -2,11 +2,13 @@
 
 #include "Brush.h"
 #include "Canvas.h"
+#include "RenderTarget.h"
 #include "SharedDevice.h"
 #include "gpu/Gpu.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -28,6 +30,8 @@ double realDotCount(const MLLine& line) {
     return std::isfinite(count) ? count : 1.0;
 }
 
+bool isFinite(CGPoint point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+
 // Dots are generated into one reusable scratch array before they are copied to the GPU.
 Point* scratch(size_t count) {
     static std::unique_ptr<Point[]> storage;
@@ -39,14 +43,87 @@ Point* scratch(size_t count) {
     return storage.get();
 }
 
+// A strip never holds more dots than one GPU draw can count.
+constexpr size_t kMaxDotsPerStrip = size_t(1) << 26;
+
 }  // namespace
 
-size_t dotCount(const MLLine& line) { return size_t(std::trunc(realDotCount(line))); }
+std::optional<DotWindow> dotWindow(const RenderTarget& target) {
+    const ViewportTransform& transform = target.viewportTransform();
+    const double scale = transform.scale, k = target.projectionMagnification();
+    const double width = target.drawableSize().width, height = target.drawableSize().height;
+    if (!(scale > 0 && k > 0 && width > 0 && height > 0) || !std::isfinite(scale * k * width * height)) return std::nullopt;
+    // A content pixel p lands at (p × scale − offset) × k target pixels.
+    DotWindow window;
+    window.minX = transform.offset.x / scale;
+    window.minY = transform.offset.y / scale;
+    window.maxX = (transform.offset.x + width / k) / scale;
+    window.maxY = (transform.offset.y + height / k) / scale;
+    window.pixelsPerUnit = scale * k;
+    // The GPU works in single precision: widen by its rounding and by a target pixel.
+    const double margin = 1e-6 * (std::abs(window.minX) + std::abs(window.maxX) + std::abs(window.minY) +
+                                  std::abs(window.maxY)) + 1 / window.pixelsPerUnit;
+    window.minX -= margin;
+    window.minY -= margin;
+    window.maxX += margin;
+    window.maxY += margin;
+    if (!std::isfinite(window.minX + window.maxX + window.minY + window.maxY)) return std::nullopt;
+    return window;
+}
 
-size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation, Point* out) {
+size_t DotRange::size() const { return end > first ? size_t(std::ceil((end - first) / stride)) : 0; }
+
+DotRange dotRange(const MLLine& line, double scaleFactor, const DotWindow* window) {
+    DotRange range;
+    if (!isFinite(line.begin) || !isFinite(line.end)) return {0, 0, 1, true};  // nowhere to be seen
     const double count = realDotCount(line);
-    const size_t n = size_t(std::trunc(count));
-    const double overlap = std::max(line.pointSize / line.pointStep, 1.0);
+    range.end = std::trunc(count);
+    double most = kMaxDotsPerLine;
+    if (window) {
+        const double bx = line.begin.x * scaleFactor, by = line.begin.y * scaleFactor;
+        const double dx = line.end.x * scaleFactor - bx, dy = line.end.y * scaleFactor - by;
+        // A dot is a square of its size, turned: it reaches half its diagonal from its centre.
+        double pad = std::abs(line.pointSize * scaleFactor) * 0.7072;
+        if (!std::isfinite(pad)) pad = std::numeric_limits<double>::infinity();
+        // The part [u0, u1] of the line (begin + d·u) whose dots may touch the window.
+        double u0 = 0, u1 = 1;
+        auto within = [&](double p, double q) {  // keeps p·u ≤ q
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > u1) return false;
+                u0 = std::max(u0, r);
+            } else {
+                if (r < u0) return false;
+                u1 = std::min(u1, r);
+            }
+            return true;
+        };
+        const bool seen = within(-dx, bx - (window->minX - pad)) && within(dx, window->maxX + pad - bx) &&
+                          within(-dy, by - (window->minY - pad)) && within(dy, window->maxY + pad - by);
+        if (!seen) return {0, 0, 1, false};
+        // Dot i sits at u = i / count; keep one more on each side.
+        range.first = std::max(0.0, std::floor(u0 * count) - 1);
+        range.end = std::min(range.end, std::floor(u1 * count) + 2);
+        range.complete = range.first == 0 && range.end == std::trunc(count);
+        const double visiblePixels = (u1 - u0) * std::hypot(dx, dy) * window->pixelsPerUnit;
+        most = std::min(most, kMaxDotsPerPixel * visiblePixels + 16);
+    }
+    const double wanted = range.end - range.first;
+    if (wanted > most) {
+        range.stride = std::ceil(wanted / most);
+        range.complete = false;
+    }
+    return range;
+}
+
+size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation,
+                    const DotRange& range, Point* out) {
+    const size_t n = range.size();
+    if (n == 0) return 0;
+    const double count = realDotCount(line);
+    // Thinned dots stand for the ones left out, as if the step were that much longer.
+    const double overlap = std::max(line.pointSize / (line.pointStep * range.stride), 1.0);
     const MLColor c = line.color.value_or(stripColor);
     const float4 color{c.red, c.green, c.blue, c.alpha / float(overlap) * 2.5f};
     const double bx = line.begin.x * scaleFactor, by = line.begin.y * scaleFactor;
@@ -59,15 +136,21 @@ size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleF
         angle = fy == 0 ? (fx >= 0 ? 0.0f : std::numbers::pi_v<float>) : -std::atan2(fy, fx);
     }
     const bool random = rotation.kind == Rotation::Kind::random;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = double(i) / count;
-        Point& dot = out[i];
+    for (size_t j = 0; j < n; ++j) {
+        const double t = (range.first + double(j) * range.stride) / count;
+        Point& dot = out[j];
         dot.position = {float(bx + dx * t), float(by + dy * t), 0, 1};
         dot.color = color;
         dot.angle = random ? randomAngle() : angle;
         dot.size = size;
     }
     return n;
+}
+
+size_t dotCount(const MLLine& line) { return dotRange(line, 1, nullptr).size(); }
+
+size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation, Point* out) {
+    return generateDots(line, stripColor, scaleFactor, rotation, dotRange(line, scaleFactor, nullptr), out);
 }
 
 LineStrip::LineStrip(std::vector<MLLine> lines, const std::shared_ptr<Brush>& brush)
@@ -87,22 +170,47 @@ void LineStrip::addLines(const std::vector<MLLine>& more) {
     vertex_buffer.reset();
 }
 
-std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation) {
-    if (!vertex_buffer) rebuildVertexBuffer(rotation);
+const RenderTarget* LineStrip::defaultTarget() const {
+    if (auto owner = brush.lock())
+        if (auto canvas = owner->target()) return canvas->screenTarget();
+    return nullptr;
+}
+
+std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation, const RenderTarget* target) {
+    // Dots cut to one window are rebuilt for a target that shows another part or scale.
+    if (vertex_buffer && cut_) {
+        const RenderTarget* into = target ? target : defaultTarget();
+        if ((into ? dotWindow(*into) : std::nullopt) != cutTo_) vertex_buffer.reset();
+    }
+    if (!vertex_buffer) rebuildVertexBuffer(rotation, target);
     return vertex_buffer;
 }
 
-void LineStrip::rebuildVertexBuffer(const Rotation& rotation) {
+void LineStrip::rebuildVertexBuffer(const Rotation& rotation, const RenderTarget* target) {
     if (lines.empty()) return;
     auto owner = brush.lock();
     const double scaleFactor = contentScaleFactor(owner ? owner->target().get() : nullptr);
+    const RenderTarget* into = target ? target : defaultTarget();
+    const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
+    const DotWindow* cut = window ? &*window : nullptr;
 
+    // Two passes over the ranges (cheap arithmetic) instead of keeping them.
     size_t total = 0;
-    for (const MLLine& line : lines) total += dotCount(line);
+    bool complete = true;
+    for (const MLLine& line : lines) {
+        const DotRange range = dotRange(line, scaleFactor, cut);
+        complete = complete && range.complete;
+        total += std::min(range.size(), kMaxDotsPerStrip - std::min(total, kMaxDotsPerStrip));
+    }
     Point* dots = scratch(total);
     size_t written = 0;
-    for (const MLLine& line : lines) written += generateDots(line, color, scaleFactor, rotation, dots + written);
-
+    for (const MLLine& line : lines) {
+        DotRange range = dotRange(line, scaleFactor, cut);
+        if (range.size() > total - written) range.end = range.first + double(total - written) * range.stride;
+        written += generateDots(line, color, scaleFactor, rotation, range, dots + written);
+    }
+    cut_ = !complete;
+    cutTo_ = window;
     vertexCount = int(written);
     auto device = sharedDevice();
     vertex_buffer = device ? device->newBuffer(dots, written * sizeof(Point), gpu::ResourceCPUCacheModeWriteCombined) : nullptr;

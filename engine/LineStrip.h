@@ -10,6 +10,7 @@
 #include <vector>
 
 class Brush;
+class RenderTarget;
 struct Rotation;
 namespace gpu { class Buffer; }
 
@@ -24,8 +25,39 @@ struct MLLine {
     double length() const { return distance(begin, end); }
 };
 
-// Appends the dots of one line to `out`, which must have room for dotCount(line) more.
-// scaleFactor turns content points into content pixels. Returns the number written.
+// The part of content-pixel space a target shows, and how many target pixels a content
+// pixel spans there. Dots that cannot touch it are not generated.
+struct DotWindow {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;  // content pixels
+    double pixelsPerUnit = 1;                       // target pixels per content pixel
+    friend bool operator==(const DotWindow&, const DotWindow&) = default;
+};
+// The window of a target with its current transform and projection; nothing when the
+// transform is degenerate (then no dot is skipped).
+std::optional<DotWindow> dotWindow(const RenderTarget& target);
+
+// Which dots of a line are generated: indices first, first + stride, ... below end (as reals,
+// so counts beyond any integer type stay exact where they matter and never overflow).
+// `thinned` when stride > 1: dots closer than a fraction of a target pixel, or more than
+// one line may hold, are spread to what a line can show.
+struct DotRange {
+    double first = 0, end = 0, stride = 1;
+    size_t size() const;
+    bool complete = true;  // every dot of the line, none clipped or thinned
+};
+// Dots per line are bounded: at most this many in all, and at most kMaxDotsPerPixel per
+// target pixel of visible length (plus a few).
+inline constexpr double kMaxDotsPerLine = 1 << 18;
+inline constexpr double kMaxDotsPerPixel = 8;
+// The dots of a line to generate for the window (all of them, thinned to the bound, when
+// there is none). scaleFactor turns content points into content pixels.
+DotRange dotRange(const MLLine& line, double scaleFactor, const DotWindow* window);
+
+// Writes the dots of a line in the range to `out`, which must have room for range.size().
+// Returns the number written.
+size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation,
+                    const DotRange& range, Point* out);
+// The same for every dot of the line (thinned to the bound).
 size_t dotCount(const MLLine& line);
 size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation, Point* out);
 
@@ -43,7 +75,16 @@ public:
     void draw(RenderTarget* target) override;
 
     void addLines(const std::vector<MLLine>& more);
-    // The cached dots, built first when absent; can still be nothing (no lines, no device).
-    std::shared_ptr<gpu::Buffer> vertexBuffer(const Rotation& rotation);
-    void rebuildVertexBuffer(const Rotation& rotation);
+    // The cached dots, built first when absent or when they were cut to another target's
+    // window; can still be nothing (no lines, no device). Without a target, the brush's
+    // canvas's screen target.
+    std::shared_ptr<gpu::Buffer> vertexBuffer(const Rotation& rotation, const RenderTarget* target = nullptr);
+    void rebuildVertexBuffer(const Rotation& rotation, const RenderTarget* target = nullptr);
+
+private:
+    const RenderTarget* defaultTarget() const;
+    // Whether the cached dots were cut (clipped or thinned), and the window they were cut
+    // to (nothing: no target was known).
+    bool cut_ = false;
+    std::optional<DotWindow> cutTo_;
 };
