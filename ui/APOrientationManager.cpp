@@ -7,13 +7,14 @@ namespace inkvale {
 void APOrientationManager::start(std::unique_ptr<platform::Accelerometer> accelerometer) {
     motionManager = accelerometer ? std::move(accelerometer) : platform::makeDeviceAccelerometer();
     motionManager->setUpdateInterval(kUpdateInterval);
-    motionManager->startUpdates([self = shared_from_this()](std::optional<platform::Acceleration> sample,
-                                                            std::optional<QString> error) {
+    // A strong capture would make the manager own itself through its accelerometer's handler.
+    motionManager->startUpdates([weakSelf = weak_from_this()](std::optional<platform::Acceleration> sample,
+                                                              std::optional<QString> error) {
         if (error) {
             platform::log(error->toStdString());
             return;
         }
-        if (sample) self->accelerationChanged(sample->x, sample->y);
+        if (auto self = weakSelf.lock(); self && sample) self->accelerationChanged(sample->x, sample->y);
     });
 }
 

@@ -33,8 +33,9 @@ public:
     std::unique_ptr<platform::Accelerometer> motionManager;
     std::weak_ptr<APOrientationManagerDelegate> delegate;
 
-    // Starts updates from the device's accelerometer (or the given one). The updates keep
-    // this manager alive; they are never stopped.
+    // Starts updates from the device's accelerometer (or the given one). The updates hold
+    // the manager weakly: whoever started it keeps it, and when the last owner lets go the
+    // manager ends with its accelerometer and its updates.
     void start(std::unique_ptr<platform::Accelerometer> accelerometer = nullptr);
 
     // The orientation a sample's x and y (in g) show, or nothing when the device lies flat

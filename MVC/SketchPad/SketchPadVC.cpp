@@ -26,9 +26,9 @@ std::function<std::unique_ptr<platform::Accelerometer>()>& SketchPadVC::accelero
 
 void SketchPadVC::viewDidLoad() {
     orientationDelegate_ = std::make_shared<OrientationForwarder>(this);
-    auto manager = std::make_shared<inkvale::APOrientationManager>();
-    manager->delegate = orientationDelegate_;
-    manager->start(accelerometerFactory() ? accelerometerFactory()() : nullptr);
+    orientationManager_ = std::make_shared<inkvale::APOrientationManager>();
+    orientationManager_->delegate = orientationDelegate_;
+    orientationManager_->start(accelerometerFactory() ? accelerometerFactory()() : nullptr);
 }
 
 void SketchPadVC::orientationChanged(int orientation) {

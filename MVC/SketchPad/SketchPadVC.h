@@ -22,6 +22,11 @@ protected:
 private:
     // The manager holds its delegate weakly: this forwarder lives as long as the controller.
     std::shared_ptr<inkvale::APOrientationManagerDelegate> orientationDelegate_;
+    // The screen's orientation manager; it and its accelerometer end with the screen.
+    std::shared_ptr<inkvale::APOrientationManager> orientationManager_;
+
+public:
+    const std::shared_ptr<inkvale::APOrientationManager>& orientationManager() const { return orientationManager_; }
 };
 
 // The "Main" storyboard's navigation container: it shows its root screen, the drawing screen.

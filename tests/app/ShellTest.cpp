@@ -90,6 +90,27 @@ TEST_F(ShellTest, WithoutASensorTheErrorIsPrintedAndNothingBreaks) {
     EXPECT_EQ(manager->orientationLast, 0);
 }
 
+// The manager's updates hold it weakly: when its owner lets go, the manager ends and takes
+// its accelerometer (and so the sensor's updates) with it.
+TEST_F(ShellTest, AManagerEndsWithItsOwner) {
+    struct Tracked final : platform::Accelerometer {
+        explicit Tracked(bool& alive) : alive(alive) { alive = true; }
+        ~Tracked() override { alive = false; }
+        void setUpdateInterval(double) override {}
+        void startUpdates(Handler handler) override { this->handler = std::move(handler); }
+        bool& alive;
+        Handler handler;
+    };
+    bool accelerometerAlive = false;
+    auto manager = std::make_shared<inkvale::APOrientationManager>();
+    std::weak_ptr<inkvale::APOrientationManager> watch = manager;
+    manager->start(std::make_unique<Tracked>(accelerometerAlive));
+    EXPECT_TRUE(accelerometerAlive);
+    manager.reset();
+    EXPECT_TRUE(watch.expired()) << "the manager keeps itself alive through its accelerometer's handler";
+    EXPECT_FALSE(accelerometerAlive);
+}
+
 TEST(QueueHelpers, DelaysAreTruncatedToWholeNanoseconds) {
     EXPECT_EQ(inkvale::truncatedDelay(0.5).count(), 500000000);
     EXPECT_EQ(inkvale::truncatedDelay(1.0000000004).count(), 1000000000);
