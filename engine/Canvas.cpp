@@ -7,7 +7,6 @@
 #include "core/Files.h"
 #include "core/Screen.h"
 
-
 void Canvas::setUp() {
     MetalView::setUp();
     auto self = selfAsCanvas();

@@ -36,10 +36,9 @@ struct DotWindow {
 // transform is degenerate (then no dot is skipped).
 std::optional<DotWindow> dotWindow(const RenderTarget& target);
 
-// Which dots of a line are generated: indices first, first + stride, ... below end (as reals,
-// so counts beyond any integer type stay exact where they matter and never overflow).
-// `thinned` when stride > 1: dots closer than a fraction of a target pixel, or more than
-// one line may hold, are spread to what a line can show.
+// Which dots of a line are generated: indices first, first + stride, ... below end (reals,
+// so counts beyond any integer type never overflow). A stride above 1 thins dots packed
+// closer than a line can show, or more than a line may hold.
 struct DotRange {
     double first = 0, end = 0, stride = 1;
     size_t size() const;
