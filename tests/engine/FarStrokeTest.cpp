@@ -2,6 +2,7 @@
 // memory, counts never overflow, and what is visible is what a canvas large enough to hold
 // the whole stroke shows.
 #include "EngineFixture.h"
+#include "DotCounter.h"
 #include "LineStrip.h"
 
 #include <sys/resource.h>
@@ -162,10 +163,10 @@ TEST_F(FarStrokeTest, HostileStrokesStayCheap) {
         auto brush = canvas->defaultBrush();
         brush->pointStep = row.step;
         brush->scaleWithCanvas = row.scaleWithCanvas;
-        const uint64_t before = Brush::dotsEncoded();
+        const uint64_t before = dotCounter::total();
         farStroke(*canvas, row.far);
         canvas->redraw();
-        EXPECT_LT(Brush::dotsEncoded() - before, 200000u);
+        EXPECT_LT(dotCounter::total() - before, 200000u);
         EXPECT_EQ(canvas->data().elements.size(), 1u);
     }
 }
