@@ -88,6 +88,17 @@ TEST(PngCodec, DecodesEveryLayoutToTheSamePixels) {
 
 }  // namespace
 
+// Brush files that are not files: a folder and an endless device fail at once with
+// gpu::Error, as every texture failure does, and register nothing.
+TEST_F(TextureLoaderTest, BrushFilesThatAreNotFilesFailWithAGpuError) {
+    auto canvas = makeCanvas(32, 32);
+    for (const char* path : {INKVALE_SOURCE_RESOURCES, "/dev/zero", "/no/such/file.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(canvas->registerBrushFromFile<Brush>(std::nullopt, path), gpu::Error);
+    }
+    EXPECT_TRUE(canvas->textures().empty());
+}
+
 // ---------------------------------------------------------------- hostile files
 
 #include "HostileInput.h"
