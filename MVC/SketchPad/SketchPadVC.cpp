@@ -17,6 +17,20 @@ private:
 
 }  // namespace
 
+class SketchPadVC::ViewRequests final : public SketchPadDelegate {
+public:
+    void showTextPanel(QAbstractButton*) override { platform::log("Text panel requested"); }
+    void showShapePanel(QAbstractButton*) override { platform::log("Shape panel requested"); }
+    void showPictureMenu(QAbstractButton*) override { platform::log("Picture menu requested"); }
+    void showClearMenu(QAbstractButton*) override { platform::log("Clear menu requested"); }
+    void showColorPanel(QAbstractButton*) override { platform::log("Colour panel requested"); }
+    void showBrushPanel(QAbstractButton*) override { platform::log("Brush panel requested"); }
+    void showSizeOpacityPanel(QAbstractButton*) override { platform::log("Size and opacity panel requested"); }
+    void imageDidFinishSaving(const QImage&, const std::optional<QString>& error) override {
+        platform::log(error ? error->toStdString() : std::string("Image saved"));
+    }
+};
+
 SketchPadVC::~SketchPadVC() = default;
 
 std::function<std::unique_ptr<platform::Accelerometer>()>& SketchPadVC::accelerometerFactory() {
@@ -25,6 +39,8 @@ std::function<std::unique_ptr<platform::Accelerometer>()>& SketchPadVC::accelero
 }
 
 void SketchPadVC::viewDidLoad() {
+    viewDelegate_ = std::make_shared<ViewRequests>();
+    rootView()->delegate = viewDelegate_;
     orientationDelegate_ = std::make_shared<OrientationForwarder>(this);
     orientationManager_ = std::make_shared<inkvale::APOrientationManager>();
     orientationManager_->delegate = orientationDelegate_;

@@ -13,6 +13,10 @@ public:
     // Tells the console whether the new orientation is landscape or portrait.
     void orientationChanged(int orientation) override;
 
+    // What the view asks for. The panels and menus come with the controller's own work; for
+    // now each request is printed, and so is a save's outcome.
+    class ViewRequests;
+
     // The accelerometer the orientation manager starts with; the device's when none.
     static std::function<std::unique_ptr<platform::Accelerometer>()>& accelerometerFactory();
 
@@ -22,6 +26,8 @@ protected:
 private:
     // The manager holds its delegate weakly: this forwarder lives as long as the controller.
     std::shared_ptr<inkvale::APOrientationManagerDelegate> orientationDelegate_;
+    // The view holds its delegate weakly: the controller keeps it.
+    std::shared_ptr<SketchPadDelegate> viewDelegate_;
     // The screen's orientation manager; it and its accelerometer end with the screen.
     std::shared_ptr<inkvale::APOrientationManager> orientationManager_;
 

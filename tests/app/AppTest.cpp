@@ -41,10 +41,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return navigation() != nullptr; }, 3000));
         area = navigation()->rootViewController()->rootView()->drawingArea;
         ASSERT_TRUE(QTest::qWaitFor([&] { return area->canvas() != nullptr; }, 3000));
+        // A plain red pen paints these tests' strokes, in place of the screen's start pencil.
         auto pen = area->canvas()->defaultBrush();
         pen->pointSize = 8;
         pen->setOpacity(1);
         pen->setColor({1, 0, 0, 1});
+        area->canvas()->setCurrentBrush(pen);
     }
 
     BaseNavigationController* navigation() const {

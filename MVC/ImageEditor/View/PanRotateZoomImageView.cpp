@@ -3,6 +3,8 @@
 #include "core/Log.h"
 
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPath>
 #include <numbers>
 
 PanRotateZoomImageView::PanRotateZoomImageView(QGraphicsItem* parent) : QGraphicsObject(parent) {
@@ -13,6 +15,7 @@ void PanRotateZoomImageView::setSize(QSizeF size) {
     const QPointF keep = center();
     prepareGeometryChange();
     size_ = size;
+    shadowImage_ = {};
     setTransformOriginPoint(size.width() / 2, size.height() / 2);
     setCenter(keep);
 }
@@ -52,4 +55,45 @@ void PanRotateZoomImageView::bringToFront() {
     for (QGraphicsItem* item : scene()->items())
         if (item != this && item->parentItem() == parentItem()) top = std::max(top, item->zValue() + 1);
     setZValue(top);
+}
+
+void PanRotateZoomImageView::setShadow(const Shadow& shadow) {
+    if (shadow == shadow_) return;
+    prepareGeometryChange();
+    shadow_ = shadow;
+    shadowImage_ = {};
+    setFlag(ItemHasNoContents, shadow.opacity <= 0);
+    update();
+}
+
+QRectF PanRotateZoomImageView::boundingRect() const {
+    const double room = shadow_.opacity > 0 ? shadow_.blurRadius + std::abs(shadow_.offset.x()) + std::abs(shadow_.offset.y()) : 0;
+    return QRectF(QPointF(0, 0), size_).adjusted(-room, -room, room, room);
+}
+
+void PanRotateZoomImageView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+    if (shadow_.opacity <= 0 || size_.isEmpty()) return;
+    const QRectF area = boundingRect();
+    if (shadowImage_.isNull()) {
+        // Drawn once per size: a grey shape faded out over the blur radius in even steps.
+        constexpr int kSteps = 8;
+        shadowImage_ = QImage(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        shadowImage_.fill(Qt::transparent);
+        QPainter p(&shadowImage_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-area.topLeft() + shadow_.offset);
+        const QRectF shape = QRectF(QPointF(0, 0), size_).adjusted(0, shadow_.pathInsetY, 0, -shadow_.pathInsetY);
+        p.setPen(Qt::NoPen);
+        for (int step = kSteps; step >= 1; --step) {
+            const double grow = shadow_.blurRadius * step / kSteps;
+            p.setBrush(QColor(0, 0, 0, int(255 * shadow_.opacity / kSteps)));
+            p.drawRoundedRect(shape.adjusted(-grow, -grow, grow, grow), shadow_.cornerRadius + grow, shadow_.cornerRadius + grow);
+        }
+    }
+    // Only the band around the edges shows: the canvas covers the inside.
+    const double band = 2 * (area.width() - size_.width()) / 2 + shadow_.cornerRadius + 2;
+    const double w = area.width(), h = area.height();
+    for (const QRectF& part : {QRectF(0, 0, w, band), QRectF(0, h - band, w, band), QRectF(0, band, band, h - 2 * band),
+                               QRectF(w - band, band, band, h - 2 * band)})
+        if (part.width() > 0 && part.height() > 0) painter->drawImage(part.translated(area.topLeft()), shadowImage_, part);
 }

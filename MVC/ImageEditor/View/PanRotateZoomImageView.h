@@ -5,6 +5,7 @@
 #include "core/Gestures.h"
 
 #include <QGraphicsObject>
+#include <QImage>
 
 class PanRotateZoomImageView : public QGraphicsObject {
     Q_OBJECT
@@ -32,15 +33,31 @@ public:
     double angle() const { return angle_; }
     double zoomScale() const { return scale_; }
 
+    // A soft shadow under the holder (none at first). The shadow's shape is the holder's
+    // rectangle inset vertically by pathInsetY, with its corners rounded by cornerRadius.
+    struct Shadow {
+        double cornerRadius = 0;
+        QPointF offset;
+        double blurRadius = 0;
+        double opacity = 0;
+        double pathInsetY = 0;
+        friend bool operator==(const Shadow&, const Shadow&) = default;
+    };
+    void setShadow(const Shadow& shadow);
+    const Shadow& shadow() const { return shadow_; }
+
     // A touch beginning on the holder brings it to the front of its siblings.
     void bringToFront();
 
-    QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    // The holder's rectangle and the room its shadow takes.
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
 
 private:
     void applyTransform();
     QSizeF size_;
     double angle_ = 0;
     double scale_ = 1;
+    Shadow shadow_;
+    QImage shadowImage_;  // for the current size and shadow
 };

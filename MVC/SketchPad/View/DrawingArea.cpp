@@ -25,8 +25,14 @@ DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactor
 
     holder_ = new PanRotateZoomImageView;
     scene_.addItem(holder_);
+    holder_->setObjectName("viewDrawingHolder");
     canvasItem_ = new platform::qt::CanvasItem(holder_, std::move(make));
-    // The shape overlay goes above the canvas, as a later child of the holder.
+    canvasItem_->setObjectName("canvas");
+    // The shape overlay lies above the canvas, as a later child of the holder; shape points
+    // are canvas points.
+    overlay_ = new VectorDrawView({}, holder_);
+    overlay_->setObjectName("shapesDrawView");
+    overlay_->attachTabletInput(*this);
     connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, &DrawingArea::canvasReady);
 
     frameTimer_.setInterval(16);
@@ -49,10 +55,15 @@ void DrawingArea::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     const QSizeF size = viewport()->size();
     scene_.setSceneRect(QRectF(QPointF(0, 0), size));
-    // The holder and canvas fill the area; a turned or moved holder keeps its centre.
+    // The holder, canvas and overlay fill the area. The holder keeps its place relative to
+    // the area's centre: unmoved it stays centred, moved by two fingers it keeps the offset.
     const bool first = holder_->size().isEmpty();
+    const QSizeF before = first ? size : holder_->size();
+    const QPointF offset = holder_->center() - QPointF(before.width() / 2, before.height() / 2);
     holder_->setSize(size);
     if (first) holder_->setPos(0, 0);
+    else holder_->setCenter(QPointF(size.width() / 2, size.height() / 2) + offset);
+    overlay_->setFrame({{0, 0}, {size.width(), size.height()}});
     canvasItem_->layout(size, devicePixelRatioF());
 }
 
@@ -122,6 +133,8 @@ void DrawingArea::handleTouch(QTouchEvent* touch) {
 }
 
 bool DrawingArea::viewportEvent(QEvent* event) {
+    // Shapes: the scene hands the pointer to the overlay (pens come through its own filter).
+    if (overlay_ && overlay_->isVisible()) return QGraphicsView::viewportEvent(event);
     switch (event->type()) {
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:

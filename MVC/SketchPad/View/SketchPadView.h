@@ -1,16 +1,173 @@
 #pragma once
-// The drawing screen's root view. For now: the drawing area, whose holder carries the canvas.
-#include "ui/View.h"
+// The drawing screen's root view: the drawing area with the holder, the canvas and the shape
+// overlay; the brush bar at the bottom; the option drawer that slides up behind it; undo,
+// redo and the full-screen toggle at the top. It keeps the brush settings and makes them the
+// canvas's brush, animates the bars, runs undo, redo and save on the canvas, moves each
+// finished shape from the overlay onto the canvas, and asks its delegate for every panel.
+#include "ApplyBrush.h"
+#include "BarPanel.h"
 #include "DrawingArea.h"
+#include "SketchPadButton.h"
+#include "ViewAnimation.h"
+#include "Image.h"
+#include "VectorDrawView.h"
+#include "ui/View.h"
+
+#include <QImage>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+
+// The screen controller's side: the panels and menus the view asks for, anchored at the
+// button that asked, and the photo library's answer to a save. Held weakly.
+class SketchPadDelegate {
+public:
+    virtual ~SketchPadDelegate() = default;
+    virtual void showTextPanel(QAbstractButton* from) = 0;
+    virtual void showShapePanel(QAbstractButton* from) = 0;
+    virtual void showPictureMenu(QAbstractButton* from) = 0;
+    virtual void showClearMenu(QAbstractButton* from) = 0;
+    virtual void showColorPanel(QAbstractButton* from) = 0;
+    virtual void showBrushPanel(QAbstractButton* from) = 0;
+    virtual void showSizeOpacityPanel(QAbstractButton* from) = 0;
+    // The save of `image` finished: `error` says what failed, nothing when it was saved.
+    virtual void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) = 0;
+};
 
 class SketchPadView : public inkvale::View {
     Q_OBJECT
 public:
-    using View::View;
+    using Button = sketchpad::SketchPadButton;
+    using Constraint = sketchpad::LayoutConstraint;
+
+    // Button tags: the brush types open the size and opacity picker on a double tap.
+    static constexpr int kTagPencil = 101, kTagCrayon = 102, kTagBristle = 103, kTagBrushes = 104, kTagEraser = 105;
+    static constexpr int kTagText = 201, kTagShapes = 202, kTagPictures = 203, kTagClear = 204, kTagColor = 205;
+    // Bar heights: phone and tablet.
+    static constexpr double kBarHeight = 80, kPadBarHeight = 100;
+    // Inset of the highlight line (× the screen's scale on a tablet).
+    static constexpr double kHighlightInset = 12;
+    static constexpr int kHighlightHeight = 2;
+    // Bar and drawer animations: a damped spring.
+    static constexpr double kSpringDuration = 0.5, kSpringDamping = 0.7, kSpringVelocity = 1;
+    static constexpr double kFadeDuration = 0.3;
+    // The bar slides in this long after setup; the drawer closes this long after that.
+    static constexpr double kShowBarDelay = 0.5, kCloseDrawerDelay = 0.2;
+
+    explicit SketchPadView(QWidget* parent = nullptr) : View(parent) {}
+    ~SketchPadView() override;
     void setup() override;
 
+    // ---- outlets
+    QWidget* topOptionsView = nullptr;
+    Constraint* constTopOptionsViewTop = nullptr;
+    Button* btnFullScreenPreview = nullptr;
+    QWidget* stackUndoRedoOptions = nullptr;
+    Button* btnUndo = nullptr;
+    Button* btnRedo = nullptr;
+    std::optional<std::vector<Button*>> arrBrushTypesButtons;  // 0: pencil, 3: brush picker
+    sketchpad::BarPanel* brushContainerView = nullptr;
+    Constraint* constBrushContainerViewBottom = nullptr;
+    Constraint* constBrushContainerViewHeight = nullptr;
+    std::optional<std::vector<Button*>> arrOptionsButtons;  // 1: shapes
+    sketchpad::BarPanel* optionsContainerView = nullptr;
+    Constraint* constOptionsOpenedConstraint = nullptr;
+    Constraint* constOptionsVisibleConstraint = nullptr;
+    Button* btnOptionsDrawer = nullptr;
+    QWidget* stackViewOptions = nullptr;
+    Constraint* constBrushesStackViewHeight = nullptr;
+    QWidget* stackViewBrushes = nullptr;
     DrawingArea* drawingArea = nullptr;
     PanRotateZoomImageView* viewDrawingHolder = nullptr;
+    VectorDrawView* shapesDrawView = nullptr;
     // The painting canvas; nothing until the drawing area has its first size.
     std::shared_ptr<Canvas> canvas() const { return drawingArea ? drawingArea->canvas() : nullptr; }
+
+    std::weak_ptr<SketchPadDelegate> delegate;
+    bool isLandscapeMode = false;
+    QPointF optionViewOriginalCenter;
+
+    // ---- brush settings
+    platform::Color brushColor = platform::Color::black();
+    double brushSize = 5;
+    double brushOpacity = 1;
+    BrushSelectionType brushSelectionType = BrushSelectionType::pencil;
+    std::shared_ptr<BrushSelectedModel> brushSelectionModel;
+
+    // ---- operations
+    // Makes the current settings the canvas's brush (once the canvas exists: the start brush
+    // is applied as soon as it does).
+    void applyBrush();
+    void highlight(QAbstractButton* button);
+    void selectShapeMode(VectorDrawView::DrawMode mode);
+    // Saves a snapshot through the photo library and clears the canvas (undo brings the
+    // drawing back). Nothing without a delegate or a snapshot.
+    void saveAndClear();
+    // Saves a snapshot the same way and keeps the drawing.
+    void saveCopy();
+    void showBrushContainer();
+    void hideBrushContainer();
+    void openOptionsDrawer();
+    void closeOptionsDrawer(bool hidingOptions);
+    void applyBarHeights();
+    void applyShadows();
+    // Lays the bars out from the constraints now.
+    void layoutIfNeeded();
+    // Moves the overlay's one finished shape onto the canvas and empties the overlay.
+    void transferShapeToCanvas();
+
+    // The drawer drag, as the pan recognizer reports it: translation since the last report.
+    enum class PanState { began, changed, ended };
+    void handleDrawerDrag(PanState state, QPointF translation);
+
+    // The picture written to the library: the canvas over paper white.
+    static QImage pictureFromSnapshot(const Image& snapshot);
+
+public slots:
+    // ---- actions
+    void btnPencilTapped(QAbstractButton* sender);
+    void btnCrayonTapped(QAbstractButton* sender);
+    void btnBristleTapped(QAbstractButton* sender);
+    void btnEraserTapped(QAbstractButton* sender);
+    void btnBrushesTapped(QAbstractButton* sender);
+    void btnFontsTapped(QAbstractButton* sender);
+    void btnShapesTapped(QAbstractButton* sender);
+    void btnGalleryTapped(QAbstractButton* sender);
+    void btnClearTapped(QAbstractButton* sender);
+    void btnColorTapped(QAbstractButton* sender);
+    void btnUndoTapped(QAbstractButton* sender);
+    void btnRedoTapped(QAbstractButton* sender);
+    void btnOptionsDrawerTapped(QAbstractButton* sender);
+    void btnFullScreenTapped(QAbstractButton* sender);
+    void multipleTap(QAbstractButton* sender, int tapCount);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTopBar();
+    void buildBrushBar();
+    void buildDrawer();
+    void addKeys();
+    void setupOverlay();
+    void selectBrushType(BrushSelectionType type, QAbstractButton* sender);
+    void raise(void (SketchPadDelegate::*request)(QAbstractButton*), QAbstractButton* sender);
+    void saveSnapshot(bool clearAfterwards);
+    void toggleWindowFullScreen();
+    double barHeight() const { return constBrushContainerViewHeight->constant; }
+    std::vector<QPointer<QWidget>> animatedViews() const;
+    void springAnimation(bool easeIn, const std::function<void()>& animations, std::function<void(bool)> completion = {});
+    void fade(const std::function<void()>& animations);
+
+    std::shared_ptr<VectorDrawViewDelegate> overlayDelegate_;
+    bool brushPending_ = true;  // the settings are not yet the canvas's brush
+    // The drawer while it is dragged (both its constraints off): its frame's top.
+    std::optional<int> draggedDrawerTop_;
+    std::optional<QPoint> dragPress_;  // where a press on the drawer went down (global)
+    QPoint dragLast_;
+    bool dragging_ = false;
 };

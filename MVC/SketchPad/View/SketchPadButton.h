@@ -1,0 +1,54 @@
+#pragma once
+// A button of the drawing screen: an SVG icon drawn crisp at the screen's scale, a tag that
+// says which one it is, a selected state, and the touch-down-repeat event (a second press
+// within the platform's double-click interval).
+#include <QAbstractButton>
+#include <QColor>
+
+namespace sketchpad {
+
+// The drawing screen's colours, defined once.
+namespace palette {
+inline const QColor accent{253, 111, 113};
+inline const QColor ink{44, 44, 46};       // icons
+inline const QColor muted{142, 142, 147};  // grab handle
+}  // namespace palette
+
+class SketchPadButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Style {
+        bar,    // a bare icon in a bar
+        round,  // a white disc with a soft shadow, floating over the drawing
+        handle  // the drawer's grab handle
+    };
+    // `icon` and `selectedIcon` name SVGs of the icon set ("pencil" → :/icons/pencil.svg);
+    // the selected icon defaults to the plain one.
+    SketchPadButton(const QString& outlet, int tag, const QString& icon, Style style, QWidget* parent = nullptr,
+                    const QString& selectedIcon = {});
+
+    int tag() const { return tag_; }
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+
+    QSize sizeHint() const override;
+    // The icon as drawn (device pixels of the given scale), tinted; for tests and grabs too.
+    static QImage iconImage(const QString& name, int side, double scale, const QColor& colour);
+
+signals:
+    // A press that repeats the previous one within the double-click interval (tapCount 2).
+    void touchDownRepeat(int tapCount);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString icon_, selectedIcon_;
+    Style style_;
+    int tag_;
+    bool selected_ = false;
+};
+
+}  // namespace sketchpad

@@ -1,0 +1,26 @@
+#pragma once
+// Test double: keeps the images it is given and answers with a success, or with `failWith`
+// when that is set. The completion runs at once.
+#include "services/PhotoLibrary.h"
+
+#include <vector>
+
+namespace inkvale {
+
+class RecordingPhotoLibrary final : public PhotoLibrary {
+public:
+    void saveImage(const QImage& image, Completion completion) override {
+        PhotoLibrarySaveResult result;
+        if (failWith.isEmpty()) {
+            images.push_back(image);
+            result = {true, QString("photo-%1.png").arg(images.size()), {}};
+        } else {
+            result = {false, {}, failWith};
+        }
+        if (completion) completion(result);
+    }
+    std::vector<QImage> images;
+    QString failWith;
+};
+
+}  // namespace inkvale
