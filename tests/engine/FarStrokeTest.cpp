@@ -1,6 +1,7 @@
 // Strokes that reach very far or are spaced very finely: they end within seconds in bounded
 // memory, counts never overflow, and what is visible is what a canvas large enough to hold
 // the whole stroke shows.
+#include "../platform/HostileInput.h"
 #include "EngineFixture.h"
 #include "DotCounter.h"
 #include "LineStrip.h"
@@ -189,6 +190,7 @@ TEST_F(FarStrokeTest, HostileStrokesStayCheap) {
 }
 
 TEST_F(FarStrokeTest, AFarTouchFitsInBoundedMemory) {
+    if (hostile::kAddressSanitizer) GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(farTouchInBoundedMemory(*this), ::testing::ExitedWithCode(0), "");
 }

@@ -81,6 +81,7 @@ TEST(GpuContext, FailuresToMakeTheContextCurrentAreReported) {
 }
 
 TEST(GpuContext, TexturesWithoutStorageAreNotMade) {
+    if (hostile::kAddressSanitizer) GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
     // A fresh process: forking one whose rasterizer threads already run is not safe.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(makeTextureWithoutStorage(), ::testing::ExitedWithCode(0), "");
