@@ -35,9 +35,11 @@ std::array<Vertex, 4> Chartlet::quad(CGPoint center, CGSize size, double angle, 
 }
 
 const std::shared_ptr<gpu::Buffer>& Chartlet::vertex_buffer() {
-    if (!quadMade_) {
-        quadMade_ = true;
-        const auto vertices = quad(center, size, angle.value_or(0), contentScaleFactor(canvas.lock().get()));
+    const double scaleFactor = contentScaleFactor(canvas.lock().get());
+    if (quadScaleFactor_ != scaleFactor) {
+        quadScaleFactor_ = scaleFactor;
+        vertex_buffer_.reset();
+        const auto vertices = quad(center, size, angle.value_or(0), scaleFactor);
         if (auto device = sharedDevice())
             vertex_buffer_ = device->newBuffer(vertices.data(), sizeof vertices, gpu::ResourceCPUCacheModeWriteCombined);
     }

@@ -24,14 +24,14 @@ public:
 
     void draw(RenderTarget* target) override;
 
-    // The stamp's quad (four Vertex records), made on first use and kept from then on,
-    // also when it could not be made.
+    // The stamp's quad (four Vertex records) in content pixels, made on first use and kept,
+    // also when it could not be made, until the canvas's content scale factor changes.
     const std::shared_ptr<gpu::Buffer>& vertex_buffer();
 
     // The quad's corners in content pixels, in triangle-strip order.
     static std::array<Vertex, 4> quad(CGPoint center, CGSize size, double angle, double scaleFactor);
 
 private:
-    bool quadMade_ = false;
+    std::optional<double> quadScaleFactor_;  // the factor the quad was made at
     std::shared_ptr<gpu::Buffer> vertex_buffer_;
 };

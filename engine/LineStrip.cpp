@@ -176,7 +176,15 @@ const RenderTarget* LineStrip::defaultTarget() const {
     return nullptr;
 }
 
+double LineStrip::scaleFactor() const {
+    auto owner = brush.lock();
+    return contentScaleFactor(owner ? owner->target().get() : nullptr);
+}
+
 std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation, const RenderTarget* target) {
+    // The lines are in content points; a window moved to a screen of another pixel ratio
+    // needs them in pixels of the new factor.
+    if (builtScaleFactor_ != scaleFactor()) vertex_buffer.reset();
     // Dots cut to one window are rebuilt for a target that shows another part or scale.
     if (vertex_buffer && cut_) {
         const RenderTarget* into = target ? target : defaultTarget();
@@ -188,8 +196,8 @@ std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation, c
 
 void LineStrip::rebuildVertexBuffer(const Rotation& rotation, const RenderTarget* target) {
     if (lines.empty()) return;
-    auto owner = brush.lock();
-    const double scaleFactor = contentScaleFactor(owner ? owner->target().get() : nullptr);
+    const double scaleFactor = this->scaleFactor();
+    builtScaleFactor_ = scaleFactor;
     const RenderTarget* into = target ? target : defaultTarget();
     const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
     const DotWindow* cut = window ? &*window : nullptr;

@@ -74,14 +74,17 @@ public:
     void draw(RenderTarget* target) override;
 
     void addLines(const std::vector<MLLine>& more);
-    // The cached dots, built first when absent or when they were cut to another target's
-    // window; can still be nothing (no lines, no device). Without a target, the brush's
+    // The cached dots, built first when absent, when they were cut to another target's window
+    // or made at another content scale factor than the canvas's now; can still be nothing
+    // (no lines, no device). Without a target, the brush's
     // canvas's screen target.
     std::shared_ptr<gpu::Buffer> vertexBuffer(const Rotation& rotation, const RenderTarget* target = nullptr);
     void rebuildVertexBuffer(const Rotation& rotation, const RenderTarget* target = nullptr);
 
 private:
     const RenderTarget* defaultTarget() const;
+    double scaleFactor() const;
+    double builtScaleFactor_ = 0;  // the content scale factor the cached dots were made at
     // Whether the cached dots were cut (clipped or thinned), and the window they were cut
     // to (nothing: no target was known).
     bool cut_ = false;

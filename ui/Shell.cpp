@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -56,6 +58,28 @@ void runAfter(double seconds, std::function<void()> work, QObject* queue) {
 
 namespace {
 
+// A drop shadow that fades together with the button it shadows. A widget carries one graphics
+// effect, so a button that already casts a shadow gets this in its place, with the same
+// shadow, instead of losing the shadow to an opacity effect.
+class FadingShadowEffect final : public QGraphicsDropShadowEffect {
+public:
+    explicit FadingShadowEffect(const QGraphicsDropShadowEffect& shadow, QObject* parent) : QGraphicsDropShadowEffect(parent) {
+        setColor(shadow.color());
+        setOffset(shadow.offset());
+        setBlurRadius(shadow.blurRadius());
+        setEnabled(shadow.isEnabled());
+    }
+    double opacity = 1;
+
+protected:
+    void draw(QPainter* painter) override {
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->restore();
+    }
+};
+
 class ButtonAlphaRule final : public QObject {
 public:
     using QObject::QObject;
@@ -65,12 +89,23 @@ public:
         return false;
     }
     static void apply(QAbstractButton& button) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(button.graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(&button);
+        const double alpha = button.isEnabled() ? 1.0 : 0.5;
+        QGraphicsEffect* current = button.graphicsEffect();
+        if (auto* fading = dynamic_cast<FadingShadowEffect*>(current)) {
+            fading->opacity = alpha;
+            fading->update();
+        } else if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(current)) {
+            auto* replacement = new FadingShadowEffect(*shadow, &button);
+            replacement->opacity = alpha;
+            button.setGraphicsEffect(replacement);  // deletes the plain shadow
+        } else if (auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(current)) {
+            opacity->setOpacity(alpha);
+        } else if (!current) {
+            auto* effect = new QGraphicsOpacityEffect(&button);
+            effect->setOpacity(alpha);
             button.setGraphicsEffect(effect);
         }
-        effect->setOpacity(button.isEnabled() ? 1.0 : 0.5);
+        // Any other effect is the button's own look and stays; such a button does not fade.
     }
 };
 
@@ -79,8 +114,10 @@ public:
 void installButtonAlphaRule(QApplication& app) { app.installEventFilter(new ButtonAlphaRule(&app)); }
 
 double buttonAlpha(const QAbstractButton& button) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(button.graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    QGraphicsEffect* effect = button.graphicsEffect();
+    if (auto* fading = dynamic_cast<FadingShadowEffect*>(effect)) return fading->opacity;
+    if (auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(effect)) return opacity->opacity();
+    return 1.0;
 }
 
 }  // namespace inkvale

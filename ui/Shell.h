@@ -34,7 +34,7 @@ std::chrono::nanoseconds truncatedDelay(double seconds);
 void runAfter(double seconds, std::function<void()> work, QObject* queue = nullptr);
 
 // Every button of the application: alpha 1 when enabled, 0.5 when disabled, set whenever
-// its enabled state changes.
+// its enabled state changes. A drop shadow the button already casts is kept and fades with it.
 void installButtonAlphaRule(QApplication& app);
 double buttonAlpha(const QAbstractButton& button);
 

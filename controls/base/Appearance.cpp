@@ -1,5 +1,6 @@
 #include "Appearance.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 #include <algorithm>
@@ -30,6 +31,17 @@ void drawShadow(QPainter& painter, const QRectF& body, double cornerRadius, cons
         painter.drawRoundedRect(moved.adjusted(-spread, -spread, spread, spread), cornerRadius + spread,
                                 cornerRadius + spread);
     painter.restore();
+}
+
+QGraphicsDropShadowEffect* makeShadowEffect(const Shadow& shadow, QObject* parent)
+{
+    auto* effect = new QGraphicsDropShadowEffect(parent);
+    effect->setColor(QColor::fromRgbF(0, 0, 0, float(shadow.opacity)));
+    effect->setOffset(shadow.offset);
+    // Qt's blur radius is the whole width of the fade; the rings above fade over the radius
+    // on each side of the edge.
+    effect->setBlurRadius(2 * shadow.radius);
+    return effect;
 }
 
 } // namespace inkvale

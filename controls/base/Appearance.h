@@ -7,6 +7,8 @@
 #include <QPointF>
 #include <QRectF>
 
+class QGraphicsDropShadowEffect;
+class QObject;
 class QPainter;
 
 namespace inkvale {
@@ -28,5 +30,8 @@ struct Shadow {
 // Paints the shadow of a rounded rectangle (an ellipse when the corner radius is half its
 // side) as rings that grow by one point each up to the radius and share the opacity.
 void drawShadow(QPainter& painter, const QRectF& body, double cornerRadius, const Shadow& shadow);
+
+// The same shadow as a graphics effect, for a widget whose shadow falls outside its frame.
+QGraphicsDropShadowEffect* makeShadowEffect(const Shadow& shadow, QObject* parent);
 
 } // namespace inkvale

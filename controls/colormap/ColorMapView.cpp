@@ -50,10 +50,18 @@ void ColorMapView::paintEvent(QPaintEvent*)
     painter.drawPath(backgroundPath_);
     if (displayImage_.isNull())
         return;
-    painter.setClipPath(maskPath_);
+    // The disc is filled through its round mask with antialiasing, so its edge is smooth (a
+    // clip path would cut it along whole pixels); the bitmap's pixels stay unsmoothed.
+    QBrush disc(displayImage_);
+    QTransform toFrame;
+    toFrame.translate(colorMapFrame_.x(), colorMapFrame_.y());
+    toFrame.scale(colorMapFrame_.width() / displayImage_.width(), colorMapFrame_.height() / displayImage_.height());
+    disc.setTransform(toFrame);
     painter.setOpacity(opacity_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(colorMapFrame_, displayImage_);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawPath(maskPath_);
 }
 
 ColorMapCursor::ColorMapCursor(QWidget* parent) : QWidget(parent)

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -153,6 +154,7 @@ void BrightnessSlider::layoutSubviews()
 BrightnessCursor::BrightnessCursor(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGraphicsEffect(makeShadowEffect(kShadow, this));
     label_ = new QLabel(this);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(12);

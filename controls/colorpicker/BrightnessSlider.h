@@ -4,6 +4,7 @@
 // content point at the wheel's vertical centre is the brightness. And the fixed
 // marker that sits over the centre and shows the colour with its hexadecimal code.
 
+#include "base/Appearance.h"
 #include "base/LayoutView.h"
 #include "colormap/ColorMap.h"
 #include "scroll/ScrollView.h"
@@ -80,6 +81,9 @@ class BrightnessCursor : public QWidget {
     Q_OBJECT
 public:
     explicit BrightnessCursor(QWidget* parent = nullptr);
+
+    // Falls below the marker, outside its frame.
+    static constexpr Shadow kShadow{QPointF(0, 2), 3, 0.5};
 
     QLabel* label() const { return label_; }
     void show(const HSVColor& color);

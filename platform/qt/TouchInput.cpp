@@ -40,14 +40,16 @@ TouchBatch touchesFromTablet(const QTabletEvent& event) {
         default: break;
     }
     if (batch.phase != TouchPhase::none)
-        batch.touches.push_back({toPoint(event.position()), event.pressure(), platform::TouchType::stylus});
+        batch.touches.push_back(
+            {toPoint(event.position()), platform::forceFromPressure(event.pressure()), platform::TouchType::stylus});
     return batch;
 }
 
 platform::Touch fingerTouch(const QEventPoint& point, QPointF location) {
     const auto* device = point.device();
     const bool measuresPressure = device && device->capabilities().testFlag(QInputDevice::Capability::Pressure);
-    return {toPoint(location), measuresPressure ? point.pressure() : 0.0, platform::TouchType::direct};
+    return {toPoint(location), measuresPressure ? platform::forceFromPressure(point.pressure()) : 0.0,
+            platform::TouchType::direct};
 }
 
 TouchBatch touchesFromTouch(const QTouchEvent& event) {

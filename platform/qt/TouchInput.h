@@ -1,7 +1,8 @@
 #pragma once
 // Turns Qt's pointer events into the engine's touches: a mouse is a finger (force 0, so
 // the canvas paints with force 1), a tablet pen is a stylus with its pressure, touch
-// points are fingers (with pressure only where the screen measures it).
+// points are fingers (with pressure only where the screen measures it). Qt's pressure
+// (0 to 1) becomes a force with platform::forceFromPressure.
 #include "core/Touch.h"
 
 #include <QPointF>

@@ -12,8 +12,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsDropShadowEffect>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -143,14 +148,53 @@ TEST_F(ShellTest, PaddedLabelsGrowByTheirPaddingAndDrawInside) {
     EXPECT_EQ(label.textRect(QRect(0, 0, 116, 28)), QRect(8, 4, 100, 20));
 }
 
-TEST_F(ShellTest, DisabledButtonsAreHalfTransparent) {
-    QPushButton button("Undo");
-    EXPECT_EQ(inkvale::buttonAlpha(button), 1.0);
-    button.setEnabled(false);
-    EXPECT_EQ(inkvale::buttonAlpha(button), 0.5);
-    EXPECT_FALSE(button.isEnabled());
-    button.setEnabled(true);
-    EXPECT_EQ(inkvale::buttonAlpha(button), 1.0);
+TEST_F(ShellTest, DisabledButtonsAreHalfTransparentAndKeepTheirShadow) {
+    struct Row { const char* label; std::function<QAbstractButton*()> make; bool shadowed; };
+    const Row rows[] = {
+        {"a push button", [] { return new QPushButton("Undo"); }, false},
+        {"a tool button", [] { return new QToolButton; }, false},
+        {"a tool button with a shadow",
+         [] {
+             auto* button = new QToolButton;
+             auto* shadow = new QGraphicsDropShadowEffect;
+             shadow->setColor(QColor(0, 0, 0, 128));
+             shadow->setOffset(0, 2);
+             shadow->setBlurRadius(6);
+             button->setGraphicsEffect(shadow);
+             return button;
+         },
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::unique_ptr<QAbstractButton> button(row.make());
+        EXPECT_EQ(inkvale::buttonAlpha(*button), 1.0);
+        for (bool enabled : {false, true, false}) {
+            button->setEnabled(enabled);
+            EXPECT_EQ(button->isEnabled(), enabled);
+            EXPECT_EQ(inkvale::buttonAlpha(*button), enabled ? 1.0 : 0.5);
+            auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(button->graphicsEffect());
+            ASSERT_EQ(shadow != nullptr, row.shadowed);
+            if (!shadow) continue;
+            EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 128));
+            EXPECT_EQ(shadow->offset(), QPointF(0, 2));
+            EXPECT_EQ(shadow->blurRadius(), 6);
+        }
+    }
+
+    // Fading is seen: a disabled shadowed button paints at half strength.
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(Qt::white));
+    window.resize(60, 60);
+    auto* button = new QToolButton(&window);
+    button->setStyleSheet("background: black; border: none;");
+    button->setGeometry(10, 10, 30, 30);
+    button->setGraphicsEffect(new QGraphicsDropShadowEffect);
+    auto centreRed = [&] { return window.grab().toImage().pixelColor(12, 12).red(); };  // clear of the shadow
+    EXPECT_LT(centreRed(), 20);
+    button->setEnabled(false);
+    EXPECT_NEAR(centreRed(), 128, 12);
 }
 
 TEST(TabletRule, TheShorterSideDecides) {

@@ -2,11 +2,13 @@
 
 #include "testing/RecordingHaptics.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace inkvale;
@@ -168,6 +170,49 @@ TEST_F(ColorPickerFixture, TapOnTheWheelBringsThePointToTheCentre)
     QTRY_COMPARE(wheel->contentOffset().y(), tappedContentY - 146);
     EXPECT_NEAR(picker->hsvColor().brightness, brightnessForOffset(tappedContentY - 146, 146, 500), 1e-12);
     EXPECT_GE(spy->count(), 1);
+}
+
+TEST_F(ColorPickerFixture, MarkerCastsAShadowBelowItsFrame)
+{
+    BrightnessCursor* marker = picker->brightnessCursor();
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(marker->graphicsEffect());
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow->color(), QColor::fromRgbF(0, 0, 0, 0.5f));
+    EXPECT_EQ(shadow->offset(), QPointF(0, 2));
+
+    // Just below the marker's frame, over the wheel, the shadow darkens what is there.
+    const QPoint below(marker->geometry().center().x(), marker->geometry().bottom() + 2);
+    auto level = [&] { return qGray(picker->grab().toImage().pixel(below)); };
+    const int shadowed = level();
+    shadow->setEnabled(false);
+    EXPECT_LT(shadowed, level() - 10);
+}
+
+TEST_F(ColorPickerFixture, DiscEdgeIsAntialiased)
+{
+    // At full brightness the disc's rim is fully saturated (one channel near 0) inside a white
+    // ring; a smooth edge has pixels between the two.
+    QPalette light = picker->colorMap()->palette();
+    light.setColor(QPalette::Window, Qt::white);
+    picker->colorMap()->setPalette(light);
+    picker->setColor(QColor::fromHsvF(0, 1, 1), ColorMapSpace::sRGB);
+    const QImage image = picker->colorMap()->grab().toImage();
+    const QRectF square = picker->colorMap()->mapSquare();
+    const QPointF centre = square.center();
+    const double radius = square.width() / 2;
+    int between = 0, rim = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            if (r < radius - 2 || r > radius + 3)
+                continue;
+            ++rim;
+            const QColor c = image.pixelColor(x, y);
+            const int low = std::min({c.red(), c.green(), c.blue()});
+            if (low > 40 && low < 215)
+                ++between;
+        }
+    EXPECT_GT(between, rim / 10) << "of " << rim << " pixels around the rim";
 }
 
 TEST_F(ColorPickerFixture, MarkerShowsCodeAndRingRule)

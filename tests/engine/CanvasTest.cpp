@@ -13,6 +13,11 @@
 
 namespace {
 
+std::vector<uint8_t> fixture(const std::string& name) {
+    std::ifstream file(std::string(INKVALE_TEST_FIXTURES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 class CanvasTest : public EngineTest {
 protected:
     // The default brush as an opaque round stamp: one full-alpha dot per tap.
@@ -79,6 +84,35 @@ TEST_F(CanvasTest, ClearThenUndoBringsThePictureBack) {
     EXPECT_EQ(coverage(rawPixels(*canvas), 100).count, 0);
     EXPECT_TRUE(canvas->undo());
     EXPECT_EQ(rawPixels(*canvas), painted);
+}
+
+TEST_F(CanvasTest, RecordedDrawingFollowsAChangeOfContentScaleFactor) {
+    // A tap and a stamp at factor 1; then the window moves to a screen with twice the pixel
+    // ratio, and the host sets the factor and lays the canvas out.
+    auto canvas = makeCanvas(100, 80, 1);
+    solidPen(*canvas, 10);
+    canvas->touchesBegan({finger(30, 40)});
+    canvas->touchesEnded({finger(30, 40)});
+    canvas->makeTexture(fixture("square.png"), std::string("stamp"));
+    canvas->placeChartlet({75, 60}, {10, 10}, "stamp", 0, false);
+    platform::Screen::main().setNativeScale(2);
+    canvas->setContentScaleFactor(2);
+    canvas->layoutSubviews();
+
+    const int width = 200;
+    const auto pixels = rawPixels(*canvas);
+    ASSERT_EQ(pixels.size(), size_t(width) * 160 * 4);
+    auto left = pixels, right = pixels;  // the tap lies left of x = 100, the stamp right of it
+    for (size_t i = 0; i < pixels.size(); i += 4) ((i / 4) % width < 100 ? right : left)[i + 3] = 0;
+    struct Row { const char* label; const std::vector<uint8_t>& pixels; double x, y, side; };
+    const Row rows[] = {{"the tap", left, 60, 80, 20}, {"the stamp", right, 150, 120, 20}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto covered = coverage(row.pixels, width, 127);
+        EXPECT_NEAR((covered.minX + covered.maxX + 1) / 2.0, row.x, 1);
+        EXPECT_NEAR((covered.minY + covered.maxY + 1) / 2.0, row.y, 1);
+        EXPECT_NEAR(covered.maxX - covered.minX + 1, row.side, 1.5);
+    }
 }
 
 TEST_F(CanvasTest, ClearWithoutDisplayComesBackAtTheNextLayout) {
@@ -199,11 +233,6 @@ TEST_F(CanvasTest, RedrawTellsTheObservers) {
     canvas->redraw();
     canvas->layoutSubviews();
     EXPECT_EQ(log->redraws, 2);
-}
-
-std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream file(std::string(INKVALE_TEST_FIXTURES) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TEST_F(CanvasTest, TextureRegistryRules) {

@@ -2,10 +2,12 @@
 // that show up in a grab of the window.
 #include "Brush.h"
 #include "Canvas.h"
+#include "LineStrip.h"
 #include "ScrollableCanvas.h"
 #include "core/Bundle.h"
 #include "qt/CanvasWidget.h"
 #include "qt/QtContextProvider.h"
+#include "qt/TouchInput.h"
 #include "../support/QtTestApp.h"
 
 #include <QApplication>
@@ -99,6 +101,42 @@ TEST_F(CanvasWidgetTest, APenPaintsWithItsPressure) {
     for (int x = 50; x <= 260; x += 10) send(QEvent::TabletMove, {double(x), 200}, 0.0);
     send(QEvent::TabletRelease, {260, 200}, 0.0);
     EXPECT_EQ(redAlong(200, 60, 240), 0);
+}
+
+TEST_F(CanvasWidgetTest, PenPressureBecomesAForceOnTheTouchScale) {
+    // Qt reports 0…1; brushes expect 1 for an average touch and about 4.17 at full pressure.
+    struct Row { const char* label; double pressure, force; };
+    const Row rows[] = {
+        {"a pen at rest", 0, 0},
+        {"an average touch", 0.24, 1},
+        {"half pressure", 0.5, 2.5 / 1.2},
+        {"full pressure", 1, 25.0 / 6},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        QTabletEvent event(QEvent::TabletPress, QPointingDevice::primaryPointingDevice(), {10, 10}, {10, 10}, row.pressure,
+                           0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton, Qt::LeftButton);
+        const auto batch = platform::qt::touchesFromTablet(event);
+        ASSERT_EQ(batch.touches.size(), 1u);
+        EXPECT_NEAR(batch.touches[0].force, row.force, 1e-9);
+        EXPECT_EQ(batch.touches[0].type, platform::TouchType::stylus);
+    }
+
+    // A crayon (pressure exponent 1) pressed at 0.3 paints a little over its size, not at 30 % of it.
+    auto pen = widget->canvas()->defaultBrush();
+    pen->forceSensitive = 1;
+    pen->pointSize = 8;
+    for (int x = 40; x <= 200; x += 10) {
+        const QEvent::Type type = x == 40 ? QEvent::TabletPress : x == 200 ? QEvent::TabletRelease : QEvent::TabletMove;
+        QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), QPointF(x, 120), widget->mapToGlobal(QPointF(x, 120)),
+                           0.3, 0, 0, 0, 0, 0, Qt::NoModifier, Qt::LeftButton,
+                           type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+        QApplication::sendEvent(widget.get(), &event);
+    }
+    auto* strip = dynamic_cast<LineStrip*>(widget->canvas()->data().elements.at(0).get());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_FALSE(strip->lines.empty());
+    for (const MLLine& line : strip->lines) EXPECT_NEAR(line.pointSize, 8 * 0.3 * 25.0 / 6, 1e-6);
 }
 
 // Two fingers from `a` and `b` to `a + da` and `b + db` in ten steps.

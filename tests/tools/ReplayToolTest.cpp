@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <system_error>
 
 namespace {
 
@@ -44,10 +46,31 @@ ToolRun replay(const std::string& script, const std::string& output, bool stats 
 
 std::string fixture(const char* name) { return std::string(INKVALE_TEST_FIXTURES) + "/" + name; }
 
+// A fresh folder of this run's own for everything the tool writes, removed afterwards; the
+// fixtures folder stays untouched (it may be read-only, and parallel runs share it).
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "replay-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    bool made() const { return !path_.empty(); }
+
+private:
+    std::filesystem::path path_;
+};
+
 TEST(ReplayTool, RefusesBadInputWithOneLineOnStandardError) {
     const char* bad[] = {"bad-json.json", "missing-texture.json", "undecodable-texture.json", "unknown-step.json",
                          "no-canvas.json", "bad-brush-kind.json", "no-such-script.json"};
-    const auto out = std::filesystem::temp_directory_path() / "replay-bad.png";
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.made());
+    const auto out = scratch / "replay-bad.png";
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         std::filesystem::remove(out);
@@ -60,7 +83,9 @@ TEST(ReplayTool, RefusesBadInputWithOneLineOnStandardError) {
 }
 
 TEST(ReplayTool, WritesTheScreenTargetAndStats) {
-    const auto out = std::filesystem::temp_directory_path() / "replay-tap.png";
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.made());
+    const auto out = scratch / "replay-tap.png";
     ToolRun run = replay(fixture("tap.json"), out.string(), true);
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -84,10 +109,15 @@ TEST(ReplayTool, WritesTheScreenTargetAndStats) {
 }
 
 TEST(ReplayTool, ViewportStampsAndSnapshots) {
-    const auto out = std::filesystem::temp_directory_path() / "replay-viewport.png";
-    const auto snapshot = std::filesystem::path(INKVALE_TEST_FIXTURES) / "viewport-snapshot.png";
-    std::filesystem::remove(snapshot);
-    ToolRun run = replay(fixture("viewport.json"), out.string(), true);
+    // The script names its stamp image and its snapshot relative to its own folder: run a copy
+    // from the scratch folder, with the image taken from the fixtures.
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.made());
+    const auto out = scratch / "replay-viewport.png";
+    const auto snapshot = scratch / "viewport-snapshot.png";
+    std::filesystem::copy_file(fixture("square.png"), scratch / "square.png");
+    std::filesystem::copy_file(fixture("viewport.json"), scratch / "viewport.json");
+    ToolRun run = replay((scratch / "viewport.json").string(), out.string(), true);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["elements"], 2);  // the tap and the stamp group, closed by the snapshot
 
@@ -106,7 +136,7 @@ TEST(ReplayTool, ViewportStampsAndSnapshots) {
     EXPECT_EQ(unzoomed.width, 100);
     EXPECT_EQ(at(unzoomed, 30, 30)[3], 255);  // at its content point: (50 + 10) ÷ 2, (40 + 20) ÷ 2
     EXPECT_EQ(at(unzoomed, 50, 40)[3], 0);
-    std::filesystem::remove(snapshot);
+    EXPECT_FALSE(std::filesystem::exists(fixture("viewport-snapshot.png")));
 }
 
 // ---------------------------------------------------------------- hostile input

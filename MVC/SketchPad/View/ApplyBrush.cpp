@@ -8,6 +8,11 @@
 
 namespace {
 
+// Pressure exponents. They act on the touch force: 1 for an average touch, up to
+// platform::kFullPressureForce (about 4.17) for a pen pressed fully; a pen's 0…1 pressure maps
+// onto that scale linearly (platform::forceFromPressure), so a quarter of full pressure paints
+// at about the brush's size. With exponent 1 the crayon is about four times its size at full
+// pressure; the pencil (0.3) reaches about 1.5 times.
 constexpr double kPencilForceSensitive = 0.3;
 constexpr double kCrayonForceSensitive = 1.0;
 constexpr double kCrayonForceOnTap = 0.5;
