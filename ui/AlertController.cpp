@@ -90,7 +90,7 @@ QWidget* UIAlertController::loadView() {
     if (sideBySide && order.back()->style == UIAlertActionStyle::cancel) std::swap(order[0], order[1]);
 
     auto makeButton = [&](const UIAlertAction& action) {
-        auto* button = new QPushButton(action.title, root);
+        auto* button = new QPushButton(QString(action.title).replace("&", "&&"), root);  // no mnemonics
         button->setObjectName(action.title);
         button->setAccessibleName(action.title);
         button->setToolTip(action.title);

@@ -222,6 +222,7 @@ public:
         if (style_ == UIModalPresentationStyle::popover || style_ == UIModalPresentationStyle::pageSheet) {
             frame_ = new PanelFrame(this);
             content->setParent(frame_);
+            content->setAutoFillBackground(false);  // the panel's white shows, with its round corners
         } else {
             content->setParent(this);
         }

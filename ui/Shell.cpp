@@ -15,12 +15,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace inkvale {
 
 bool isPadScreen(double widthPoints, double heightPoints) { return std::min(widthPoints, heightPoints) >= kPadShortSide; }
 
+static std::optional<bool>& padOverride() {
+    static std::optional<bool> value;
+    return value;
+}
+
+void overrideIsPad(std::optional<bool> pad) { padOverride() = pad; }
+
 bool isPad() {
+    if (padOverride()) return *padOverride();
     static const bool pad = [] {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return false;

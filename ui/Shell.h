@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QApplication;
@@ -17,6 +18,9 @@ namespace inkvale {
 // (Phones are at most about 440 points across; tablets and desktops are wider.)
 bool isPad();
 constexpr double kPadShortSide = 600;
+// Makes isPad() answer `pad` instead of the screen (galleries and tests show both idioms);
+// nothing returns to the screen's answer.
+void overrideIsPad(std::optional<bool> pad);
 bool isPadScreen(double widthPoints, double heightPoints);
 
 // Takes the main screen's pixel density from the primary screen's device pixel ratio.

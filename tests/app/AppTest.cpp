@@ -3,7 +3,12 @@
 // pointer.
 #include "Canvas.h"
 #include "LineStrip.h"
+#include "BrushSelection/BrushSelectionVC.h"
+#include "ColorSelection/ColorSelectionVC.h"
+#include "ShapeSelection/ShapeSelectorController.h"
+#include "SizeOpacity/SizeOpactiySelectorVC.h"
 #include "SketchPad/SketchPadVC.h"
+#include "ui/Window.h"
 #include "app/AppDelegate.h"
 #include "ui/Shell.h"
 #include "app/SplashViewController.h"
@@ -97,6 +102,17 @@ protected:
     inkvale::AppDelegate delegate;
     DrawingArea* area = nullptr;
 };
+
+TEST_F(AppTest, TheMainStoryboardMakesEveryPanelByItsClassName) {
+    using inkvale::Storyboard;
+    auto made = [](const char* identifier) {
+        return std::unique_ptr<inkvale::ViewControllerBase>(Storyboard::instantiate("Main", identifier));
+    };
+    EXPECT_TRUE(dynamic_cast<BrushSelectionVC*>(made("BrushSelectionVC").get()));
+    EXPECT_TRUE(dynamic_cast<SizeOpactiySelectorVC*>(made("SizeOpactiySelectorVC").get()));
+    EXPECT_TRUE(dynamic_cast<ColorSelectionVC*>(made("ColorSelectionVC").get()));
+    EXPECT_TRUE(dynamic_cast<ShapeSelectorController*>(made("ShapeSelectorController").get()));
+}
 
 TEST_F(AppTest, TheSplashHandsOverToTheDrawingScreenOnceAfterOneSecond) {
     int switches = 0;

@@ -1,0 +1,140 @@
+#include "BrushSelectionView.h"
+
+#include "ui/Fonts.h"
+#include "ui/Palette.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+using namespace inkvale;
+
+void BrushSelectionView::setup() {
+    View::setup();
+    setObjectName("BrushSelectionView");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 4, 8, 0);
+    column->setSpacing(0);
+
+    collectionViewNames = new FlowGrid(this);
+    collectionViewNames->setObjectName("collectionViewNames");
+    collectionViewNames->setAccessibleName("Brush categories");
+    collectionViewNames->setFixedHeight(kTabRowHeight);
+    column->addWidget(collectionViewNames);
+
+    collectionViewBrushes = new FlowGrid(this);
+    collectionViewBrushes->setObjectName("collectionViewBrushes");
+    collectionViewBrushes->setAccessibleName("Brushes");
+    column->addWidget(collectionViewBrushes, 1);
+
+    auto* line = new QFrame(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QString("background: %1;").arg(palette::systemGray6().name()));
+    column->addSpacing(6);
+    column->addWidget(line);
+
+    section = new SizeOpacitySection(this);
+    column->addWidget(section);
+    sliderSize = section->sliderSize;
+    lblSize = section->lblSize;
+    viewSizeDisplayer = section->viewSizeDisplayer;
+    lblOpacity = section->lblOpacity;
+    sliderOpacity = section->sliderOpacity;
+    viewOpacityDisplayer = section->viewOpacityDisplayer;
+
+    // Tabs: a third of the row wide, half its height, in one line that scrolls sideways.
+    collectionViewNames->setDataSource({
+        [] { return int(kAllBrushCategories.size()); },
+        [this](int row, QWidget* parent) { return makeTab(row, parent); },
+        [](QSizeF size) {
+            FlowLayoutSpec spec{FlowDirection::horizontal, {size.width() / 3, size.height() / 2}, 0, 0, {}};
+            spec.insets = QMarginsF(0, size.height() / 4, 0, size.height() / 4);
+            return spec;
+        },
+        [this](int row) { selectCategory(row); },
+    });
+    // Thumbnails: a third of the grid wide, two to a column, scrolling sideways.
+    collectionViewBrushes->setDataSource({
+        [this] { return int(shownEntries().size()); },
+        [this](int row, QWidget* parent) { return makeThumbnail(row, parent); },
+        [](QSizeF size) {
+            return FlowLayoutSpec{FlowDirection::horizontal, {size.width() / 3, size.height() / 2 - kBrushSpacing},
+                                  kBrushSpacing, kBrushSpacing, {}};
+        },
+        [this](int row) { selectBrush(row); },
+    });
+}
+
+void BrushSelectionView::setDelegate(BrushSelectionDelegate* delegate) {
+    delegate_ = delegate;
+    section->delegate = delegate;
+}
+
+const BrushDetailList& BrushSelectionView::shownEntries() const {
+    static const BrushDetailList none;
+    const auto found = brushCatalog().find(currenSelCategory);
+    return found == brushCatalog().end() ? none : found->second;
+}
+
+QAbstractButton* BrushSelectionView::makeTab(int row, QWidget* parent) {
+    auto* cell = new NamesCollectionViewCell(parent);
+    const BrushCategories category = kAllBrushCategories[size_t(row)];
+    const QString text = QString::fromUtf8(rawValue(category).data(), qsizetype(rawValue(category).size()));
+    cell->lblBrushName->setText(text);
+    cell->setObjectName(text);
+    cell->setAccessibleName(text);
+    cell->setToolTip(text + " brushes");
+    const bool chosen = category == currenSelCategory;
+    const double size = kTabFontSize;  // the label's own point size
+    if (auto font = fontNamed(chosen ? "SourceSansPro-Bold" : "SourceSansPro-Regular", size)) cell->lblBrushName->setFont(*font);
+    QPalette colours = cell->lblBrushName->palette();
+    colours.setColor(QPalette::WindowText, chosen ? palette::accent() : palette::mutedGrey());
+    cell->lblBrushName->setPalette(colours);
+    return cell;
+}
+
+QAbstractButton* BrushSelectionView::makeThumbnail(int row, QWidget* parent) {
+    auto* cell = new BrushesCollectionViewCell(parent);
+    const auto& entry = shownEntries()[size_t(row)];
+    const QString name = QString::fromStdString(entry->name);
+    cell->setObjectName(name);
+    cell->setAccessibleName(name);
+    cell->setToolTip(name);
+    const bool chosen = currenSelBrush && currenSelBrush->brushDetail && currenSelBrush->brushDetail->name == entry->name;
+    cell->setTemplateImage(QString::fromStdString(entry->brushUrl.path), chosen ? palette::accent() : palette::mutedGrey());
+    cell->viewBgSelection->borderWidth = chosen ? 1 : 0;
+    cell->viewBgSelection->borderColor = chosen ? palette::accent() : QColor(Qt::transparent);
+    return cell;
+}
+
+void BrushSelectionView::selectCategory(int row) {
+    if (row < 0 || row >= int(kAllBrushCategories.size())) return;
+    currenSelCategory = kAllBrushCategories[size_t(row)];
+    collectionViewNames->reloadData();
+    collectionViewBrushes->reloadData();
+}
+
+void BrushSelectionView::selectBrush(int row) {
+    const BrushDetailList& entries = shownEntries();
+    if (row < 0 || row >= int(entries.size())) return;
+    const auto& entry = entries[size_t(row)];
+    if (currenSelBrush) {
+        currenSelBrush->category = currenSelCategory;
+        currenSelBrush->brushDetail = entry;
+    } else {
+        currenSelBrush = std::make_shared<BrushSelectedModel>(currenSelCategory, entry);
+    }
+    collectionViewBrushes->reloadData();  // the outline follows the choice
+    BrushSelectionDelegate* delegate = delegate_.get();
+    if (!delegate) return;
+    delegate->didSelectWithBrush(currenSelBrush);
+    if (delegate_ && delegate->respondsToDismisController()) delegate->dismisController();
+}
+
+void BrushSelectionView::showChosenBrushTab() {
+    if (!currenSelBrush) return;
+    const auto position = std::find(kAllBrushCategories.begin(), kAllBrushCategories.end(), currenSelBrush->category);
+    if (position == kAllBrushCategories.end()) return;
+    const int row = int(position - kAllBrushCategories.begin());
+    selectCategory(row);
+    collectionViewNames->selectItem(row, true, FlowGrid::ScrollPosition::left);
+}

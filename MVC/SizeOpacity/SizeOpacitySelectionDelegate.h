@@ -1,0 +1,9 @@
+#pragma once
+// What the size and opacity section reports: the size in points and the opacity (0..1).
+
+class SizeOpacitySelectionDelegate {
+public:
+    virtual ~SizeOpacitySelectionDelegate() = default;
+    virtual void didSelectWithSize(double size) = 0;
+    virtual void didSelectWithOpacity(double opacity) = 0;
+};

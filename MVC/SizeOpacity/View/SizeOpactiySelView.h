@@ -1,0 +1,26 @@
+#pragma once
+// The size and opacity picker's root view: the size and opacity section alone.
+#include "SizeOpacitySection.h"
+#include "ui/View.h"
+
+class SizeOpactiySelView : public inkvale::View {
+    Q_OBJECT
+public:
+    using View::View;
+    void setup() override;
+
+    // Outlets (the section's).
+    SizeOpacitySection* section = nullptr;
+    inkvale::LiveFaderView* sliderSize = nullptr;
+    QLabel* lblSize = nullptr;
+    RoundView* viewSizeDisplayer = nullptr;
+    QLabel* lblOpacity = nullptr;
+    inkvale::LiveFaderView* sliderOpacity = nullptr;
+    RoundView* viewOpacityDisplayer = nullptr;
+
+    void setDelegate(SizeOpacitySelectionDelegate* delegate) { section->delegate = delegate; }
+
+    // Logs "Size: " and the size, then shows it on the size fader (size ÷ 100) and runs the
+    // size-changed handling, which reports it back.
+    void setSize(double size);
+};

@@ -1,0 +1,122 @@
+#include "FlowGrid.h"
+
+#include <QScrollBar>
+#include <QScroller>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace inkvale {
+
+FlowFrames flowLayout(const FlowLayoutSpec& spec, QSizeF viewport, int count) {
+    FlowFrames result;
+    const bool vertical = spec.direction == FlowDirection::vertical;
+    // "across" runs along a line, "along" from line to line.
+    const double across = vertical ? viewport.width() - spec.insets.left() - spec.insets.right()
+                                   : viewport.height() - spec.insets.top() - spec.insets.bottom();
+    const double itemAcross = vertical ? spec.itemSize.width() : spec.itemSize.height();
+    const double itemAlong = vertical ? spec.itemSize.height() : spec.itemSize.width();
+    const int perLine = std::max(1, int(std::floor((across + spec.interitemSpacing + 1e-6) / (itemAcross + spec.interitemSpacing))));
+    const double gap = perLine > 1 ? std::max(spec.interitemSpacing, (across - perLine * itemAcross) / (perLine - 1)) : 0;
+    const QPointF origin(spec.insets.left(), spec.insets.top());
+    for (int i = 0; i < count; ++i) {
+        const int line = i / perLine, slot = i % perLine;
+        const double a = slot * (itemAcross + gap), b = line * (itemAlong + spec.lineSpacing);
+        result.frames.emplace_back(origin + (vertical ? QPointF(a, b) : QPointF(b, a)), spec.itemSize);
+    }
+    const int lines = (count + perLine - 1) / perLine;
+    const double along = lines > 0 ? lines * itemAlong + (lines - 1) * spec.lineSpacing : 0;
+    result.contentSize = vertical ? QSizeF(viewport.width(), along + spec.insets.top() + spec.insets.bottom())
+                                  : QSizeF(along + spec.insets.left() + spec.insets.right(), viewport.height());
+    return result;
+}
+
+FlowGrid::FlowGrid(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(false);
+    content_ = new QWidget;
+    content_->setAutoFillBackground(false);
+    setWidget(content_);
+    viewport()->setAutoFillBackground(false);
+    QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+}
+
+void FlowGrid::setDataSource(DataSource source) {
+    source_ = std::move(source);
+    reloadData();
+}
+
+void FlowGrid::reloadData() {
+    // A reload may come from a cell's own click: the old cells leave the grid now and are
+    // deleted once that event is done.
+    for (QAbstractButton* cell : cells_) {
+        cell->hide();
+        cell->setParent(nullptr);
+        cell->deleteLater();
+    }
+    cells_.clear();
+    const int count = source_.numberOfItems ? std::max(0, source_.numberOfItems()) : 0;
+    for (int i = 0; i < count; ++i) {
+        QAbstractButton* cell = source_.cellForItem(i, content_);
+        connect(cell, &QAbstractButton::clicked, this, [this, i] {
+            selected_ = i;
+            if (source_.didSelectItem) source_.didSelectItem(i);
+        });
+        cell->show();
+        cells_.push_back(cell);
+    }
+    layoutCells();
+}
+
+QAbstractButton* FlowGrid::cellForItem(int index) const {
+    return index >= 0 && index < int(cells_.size()) ? cells_[size_t(index)] : nullptr;
+}
+
+QRectF FlowGrid::frameForItem(int index) const {
+    return index >= 0 && index < int(frames_.frames.size()) ? frames_.frames[size_t(index)] : QRectF();
+}
+
+void FlowGrid::selectItem(int index, bool animated, ScrollPosition position) {
+    if (index < 0 || index >= int(cells_.size())) return;
+    selected_ = index;
+    if (position == ScrollPosition::none) return;
+    const QRectF frame = frameForItem(index);
+    QScrollBar* bar = position == ScrollPosition::top ? verticalScrollBar() : horizontalScrollBar();
+    double target = position == ScrollPosition::top ? frame.top() : frame.left();
+    if (position == ScrollPosition::centred) target = frame.center().x() - viewport()->width() / 2.0;
+    const int value = std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
+    if (!animated) {
+        bar->setValue(value);
+        return;
+    }
+    if (scroll_) scroll_->stop();
+    scroll_ = new QVariantAnimation(this);
+    scroll_->setStartValue(bar->value());
+    scroll_->setEndValue(value);
+    scroll_->setDuration(250);
+    scroll_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(scroll_, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
+    scroll_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FlowGrid::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    layoutCells();
+}
+
+void FlowGrid::layoutCells() {
+    const QSizeF viewportSize = viewport()->size();
+    if (!source_.layout) return;
+    frames_ = flowLayout(source_.layout(viewportSize), viewportSize, int(cells_.size()));
+    content_->resize(frames_.contentSize.toSize().expandedTo(QSize(1, 1)));
+    for (size_t i = 0; i < cells_.size(); ++i) {  // rounded edges: neighbours neither gap nor overlap
+        const QRectF& f = frames_.frames[i];
+        cells_[i]->setGeometry(QRect(QPoint(int(std::lround(f.left())), int(std::lround(f.top()))),
+                                     QPoint(int(std::lround(f.right())) - 1, int(std::lround(f.bottom())) - 1)));
+    }
+}
+
+}  // namespace inkvale
