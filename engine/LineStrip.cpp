@@ -43,8 +43,9 @@ Point* scratch(size_t count) {
     return storage.get();
 }
 
-// A strip never holds more dots than one GPU draw can count.
-constexpr size_t kMaxDotsPerStrip = size_t(1) << 26;
+// A strip never holds more dots than this (768 MiB of records): far more than any stroke
+// a person draws, and well within what one GPU draw can count.
+constexpr size_t kMaxDotsPerStrip = size_t(1) << 24;
 
 }  // namespace
 
