@@ -34,12 +34,27 @@ void ColorSliderPreviewing::setBoundsSize(QSizeF size)
 
 void ColorSliderPreviewing::attach(QWidget* slider)
 {
-    if (slider_)
-        slider_->removeEventFilter(this);
     slider_ = slider;
-    if (slider_)
-        slider_->installEventFilter(this);
+    watchAncestors();
     updatePlacement();
+}
+
+void ColorSliderPreviewing::watchAncestors()
+{
+    for (const QPointer<QWidget>& widget : watched_)
+        if (widget)
+            widget->removeEventFilter(this);
+    watched_.clear();
+    // The bubble is hosted in the window, so the window's own moves do not shift it;
+    // a window is still watched for a reparenting that makes it an ordinary child.
+    for (QWidget* widget = slider_; widget; widget = widget->parentWidget()) {
+        if (widget == this)
+            break;
+        widget->installEventFilter(this);
+        watched_.emplace_back(widget);
+        if (widget->isWindow())
+            break;
+    }
 }
 
 QRectF ColorSliderPreviewing::displayedFrame() const
@@ -68,13 +83,18 @@ void ColorSliderPreviewing::updatePlacement()
 
 bool ColorSliderPreviewing::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == slider_) {
+    const bool watchedWidget = std::any_of(watched_.begin(), watched_.end(),
+                                           [watched](const QPointer<QWidget>& widget) { return widget == watched; });
+    if (watchedWidget) {
         switch (event->type()) {
+        case QEvent::ParentChange:
+            watchAncestors();
+            updatePlacement();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
-        case QEvent::ParentChange:
             updatePlacement();
             break;
         default:

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -37,9 +38,11 @@ public:
     void setBoundsSize(QSizeF size);
 
     // The view whose coordinates the frame is in; the widget is hosted in its window.
+    // The bubble follows the slider when the slider or any of its ancestors moves,
+    // resizes, shows, hides or is reparented.
     void attach(QWidget* slider);
     QWidget* slider() const { return slider_; }
-    // Moves the widget to where the frame lies now (call after the slider moved).
+    // Moves the widget to where the frame lies now.
     void updatePlacement();
 
 protected:
@@ -50,7 +53,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Watches the slider and every ancestor up to its window (again after a reparenting).
+    void watchAncestors();
+
     QPointer<QWidget> slider_;
+    std::vector<QPointer<QWidget>> watched_;
     QPointF center_;
     QSizeF size_;
 };

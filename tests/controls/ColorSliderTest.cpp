@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace inkvale;
 using Event = Control::Event;
 
@@ -198,4 +200,58 @@ TEST_F(SliderFixture, CancelSendsOnlyTouchCancel)
     QCoreApplication::sendEvent(slider, &cancel);
     EXPECT_EQ(events, std::vector<Event>{Event::touchCancel});
     EXPECT_EQ(bubble()->lastState(), PreviewState::active);
+}
+
+// The bubble lives in the window; it must follow the slider when an ancestor moves
+// (a popover opening, a sheet sliding), is resized, hides or is moved to another parent.
+TEST(ColorSliderBubble, FollowsTheSliderWhenAnAncestorMoves)
+{
+    QWidget window;
+    window.resize(500, 400);
+    auto* sheet = new QWidget(&window);
+    sheet->setGeometry(20, 300, 400, 200);
+    auto* row = new QWidget(sheet);
+    row->setGeometry(10, 10, 360, 60);
+    auto* slider = new ColorSlider(Orientation::horizontal, DefaultPreviewView::Side::top, row);
+    slider->setGeometry(12, 3, 300, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    slider->layoutIfNeeded();
+    ColorSliderPreviewing* bubble = slider->previewView();
+    ASSERT_EQ(bubble->parentWidget(), &window);
+
+    // Where the bubble's frame (in slider coordinates) lands in the window, less the shadow room.
+    const auto expectOverSlider = [&] {
+        const QPointF centre = slider->mapTo(&window, bubble->center().toPoint());
+        EXPECT_NEAR(bubble->geometry().center().x(), centre.x(), 1.0);
+        EXPECT_NEAR(bubble->geometry().center().y(), centre.y(), 1.0);
+    };
+    expectOverSlider();
+
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+    };
+    QWidget otherParent(&window);
+    otherParent.setGeometry(100, 50, 380, 100);
+    otherParent.show();
+    const Step steps[] = {
+        {"sheet slides up", [&] { sheet->move(20, 120); }},
+        {"row moves inside the sheet", [&] { row->move(30, 80); }},
+        {"sheet grows", [&] { sheet->setGeometry(0, 100, 480, 250); }},
+        {"row moves to another parent", [&] { row->setParent(&otherParent); row->move(5, 5); row->show(); }},
+        {"the old sheet moves and must not matter", [&] { sheet->move(0, 0); }},
+        {"the new parent moves", [&] { otherParent.move(60, 200); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        expectOverSlider();
+        EXPECT_TRUE(bubble->isVisible());
+    }
+
+    otherParent.hide();
+    EXPECT_FALSE(bubble->isVisible()) << "a hidden panel takes its bubble with it";
+    otherParent.show();
+    EXPECT_TRUE(bubble->isVisible());
 }
