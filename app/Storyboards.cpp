@@ -5,6 +5,7 @@
 #include "ShapeSelection/ShapeSelectorController.h"
 #include "SizeOpacity/SizeOpactiySelectorVC.h"
 #include "SketchPad/SketchPadVC.h"
+#include "TextSelection/TextSelectionController.h"
 
 namespace inkvale {
 
@@ -16,6 +17,7 @@ void defineStoryboards() {
     Storyboard::define("Main", "SizeOpactiySelectorVC", [] { return new SizeOpactiySelectorVC; });
     Storyboard::define("Main", "ColorSelectionVC", [] { return new ColorSelectionVC; });
     Storyboard::define("Main", "ShapeSelectorController", [] { return new ShapeSelectorController; });
+    Storyboard::define("Main", "TextSelectionController", [] { return new TextSelectionController; });
 }
 
 }  // namespace inkvale

@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 #include "ui/Fonts.h"
 #include "ui/Shell.h"
+#include "TextSelection/View/TextStampFonts.h"
 
 #include "core/Bundle.h"
 #include "qt/QtContextProvider.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Inkvale", "Inkvale needs OpenGL 3.3, which this display does not offer.");
         return 1;
     }
-    inkvale::registerBundleFonts();
+    inkvale::registerBundleFonts(inkvale::interfaceFonts());
+    inkvale::registerBundleFonts(inkvale::textStampFonts());
     inkvale::adoptPrimaryScreenScale();
     inkvale::isPad();
     inkvale::installButtonAlphaRule(app);
