@@ -5,6 +5,7 @@
 #include "View/TextSelectionView.h"
 #include "ui/ViewController.h"
 
+#include <QPointer>
 #include <QSize>
 
 #include <memory>
@@ -12,7 +13,8 @@
 class TextSelectionController : public inkvale::ViewController<TextSelectionView>, public TextSelectionDelegate {
     Q_OBJECT
 public:
-    using ViewController::ViewController;
+    // Presented as a page sheet on a tablet and as a popover otherwise.
+    explicit TextSelectionController(QObject* parent = nullptr);
     ~TextSelectionController() override;
 
     static constexpr QSize kPadContentSize{300, 300};
@@ -24,8 +26,19 @@ public:
     // 300 × 300 on a tablet; otherwise 0.92 of the root view's width by half its height.
     static QSize preferredContentSizeFor(bool pad, QSize rootViewSize);
 
+    // Dismisses the panel, then passes the image on.
     void didAddTextWithImage(const QImage& image) override;
+
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The preferred size for the window the panel is shown in (the root view's size as a
+    // full-screen view would have it).
+    void updatePreferredContentSize();
+    QPointer<QWidget> window_;
 };

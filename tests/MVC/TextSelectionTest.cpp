@@ -11,6 +11,7 @@
 #include "picker/CollectionPickerView.h"
 #include "services/testing/CountingRatingPrompt.h"
 #include "ui/Fonts.h"
+#include "ui/Window.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +358,82 @@ TEST(TextSelectionView, BubbleFollowsTheSliderWhenThePanelMoves) {
 TEST(TextSelectionController, PrefersTheIdiomsSize) {
     EXPECT_EQ(TextSelectionController::preferredContentSizeFor(true, QSize(1024, 768)), QSize(300, 300));
     EXPECT_EQ(TextSelectionController::preferredContentSizeFor(false, QSize(390, 844)), QSize(359, 422));
+}
+
+namespace {
+
+class Screen final : public ViewController<View> {
+protected:
+    QWidget* loadView() override { return View::create<View>(); }
+};
+
+// The panel presented over a window of the given size, as the drawing screen presents it.
+struct Presented {
+    Presented(QSize windowSize, UIModalPresentationStyle style) {
+        registerTextStampFonts();
+        window.resize(windowSize);
+        root = new Screen;
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        panel = new TextSelectionController;
+        panel->modalPresentationStyle = style;
+        if (style == UIModalPresentationStyle::popover) {
+            panel->popoverPresentationController()->sourceView = root->view();
+            panel->popoverPresentationController()->sourceRect = QRect(windowSize.width() - 60, windowSize.height() - 60, 44, 44);
+        }
+        panel->delegate = receiver;
+        root->present(panel, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->rootView()->colorSlider() != nullptr; }, 2000));
+        QTest::qWait(400);  // the presentation's animation
+    }
+    ~Presented() {
+        window.setRootViewController(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Window window;
+    Screen* root = nullptr;
+    QPointer<TextSelectionController> panel;
+    std::shared_ptr<RecordingDelegate> receiver = std::make_shared<RecordingDelegate>();
+};
+
+}  // namespace
+
+TEST(TextSelectionController, PresentedItTakesItsSizeAndStampsTheTypedText) {
+    const struct {
+        const char* label;
+        QSize window;
+        UIModalPresentationStyle style;
+    } cases[] = {
+        {"sheet on a tablet", {1024, 768}, UIModalPresentationStyle::pageSheet},
+        {"popover", {1024, 768}, UIModalPresentationStyle::popover},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Presented presented(c.window, c.style);
+        ASSERT_EQ(presented.root->presentedViewController(), presented.panel.data());
+        TextSelectionView* view = presented.panel->rootView();
+        const QSize expected = TextSelectionController::preferredContentSizeFor(view->padIdiom(), c.window);
+        EXPECT_EQ(presented.panel->preferredContentSize, expected);
+        EXPECT_EQ(view->size(), expected);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(view->textView->hasFocus()) << "ready to type";
+
+        // The bubble sits over the slider wherever the presentation put the panel.
+        ColorSlider* slider = view->colorSlider();
+        ColorSliderPreviewing* bubble = slider->previewView();
+        const QPoint centre = slider->mapTo(slider->window(), bubble->center().toPoint());
+        EXPECT_NEAR(bubble->geometry().center().x(), centre.x(), 1);
+        EXPECT_NEAR(bubble->geometry().center().y(), centre.y(), 1);
+        EXPECT_TRUE(bubble->isVisible());
+
+        QTest::keyClicks(view->textView->viewport(), "Hi");
+        QTest::mouseClick(view->btnAddText, Qt::LeftButton);
+        ASSERT_EQ(presented.receiver->images.size(), 1u);
+        EXPECT_EQ(presented.root->presentedViewController(), nullptr) << "the panel is dismissed";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(presented.panel.isNull());
+    }
 }
 
 TEST(TextSelectionController, PassesTheRenderedTextOn) {
