@@ -57,7 +57,7 @@ class PanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qtTestApp(false);
-        registerBundleFonts();
+        registerBundleFonts(interfaceFonts());
         previousSink = platform::setLogSink([this](std::string_view line) { logged.emplace_back(line); });
     }
     void TearDown() override {

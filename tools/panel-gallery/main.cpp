@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
 
     auto& bundle = platform::Bundle::main();
     if (!bundle.pathForResource("default", "metallib")) bundle.setDirectory(INKVALE_SOURCE_RESOURCES);
-    registerBundleFonts();
+    registerBundleFonts(interfaceFonts());
     installButtonAlphaRule(app);
 
     if (parser.isSet(grab)) return grabAll(parser.value(grab)) ? 0 : 1;

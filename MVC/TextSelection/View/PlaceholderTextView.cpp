@@ -1,6 +1,7 @@
 #include "PlaceholderTextView.h"
 
 #include "ui/Fonts.h"
+#include "ui/Palette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -12,8 +13,8 @@
 
 namespace {
 
-// The platform's system grey 4: the placeholder text and the text view's border.
-const QColor kSystemGray4(209, 209, 214);
+// The placeholder text's grey.
+const QColor kSystemGray4 = inkvale::palette::systemGray4();
 
 Qt::Alignment qtAlignment(TextAlignment alignment) {
     switch (alignment) {

@@ -10,6 +10,7 @@
 #include "picker/CollectionPickerView.h"
 #include "services/RatingPrompt.h"
 #include "ui/Fonts.h"
+#include "ui/Palette.h"
 #include "ui/Shell.h"
 
 #include <QButtonGroup>
@@ -31,10 +32,10 @@ using namespace inkvale;
 
 namespace {
 
-const QColor kAccent = QColor::fromRgbF(253 / 255.0, 111 / 255.0, 113 / 255.0);
-const QColor kSystemGray4(209, 209, 214);
-const QColor kSystemGray6(242, 242, 247);
-const QColor kMutedGrey(142, 142, 147);
+const QColor kAccent = palette::accent();
+const QColor kSystemGray4 = palette::systemGray4();
+const QColor kSystemGray6 = palette::systemGray6();
+const QColor kMutedGrey = palette::mutedGrey();
 
 constexpr int kMargin = 14;
 constexpr int kSpacing = 10;
@@ -217,7 +218,7 @@ void TextSelectionView::setup() {
         button->setCheckable(true);
         button->setStyleSheet(QString("QToolButton { border: none; border-radius: 8px; background: transparent; }"
                                       " QToolButton:checked { background: %1; }")
-                                  .arg(QColor(253, 111, 113, 38).name(QColor::HexArgb)));
+                                  .arg(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 38).name(QColor::HexArgb)));
         button->setIcon(alignmentIcon(alignment.icon, scale));
         button->setIconSize(QSize(kIconSize, kIconSize));
         button->setFixedSize(kButtonSize, kButtonSize);
