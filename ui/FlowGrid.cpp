@@ -1,5 +1,7 @@
 #include "FlowGrid.h"
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 #include <QScroller>
 #include <QVariantAnimation>
@@ -31,6 +33,43 @@ FlowFrames flowLayout(const FlowLayoutSpec& spec, QSizeF viewport, int count) {
                                   : QSizeF(along + spec.insets.left() + spec.insets.right(), viewport.height());
     return result;
 }
+
+namespace {
+
+constexpr int kFadeLength = 28;
+
+// A strip that fades from the background colour at one end to clear at the other.
+class EdgeFade : public QWidget {
+public:
+    EdgeFade(QColor background, Qt::Edge edge, QWidget* parent) : QWidget(parent), background_(background), edge_(edge) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF r = rect();
+        QPointF from, to;
+        switch (edge_) {
+        case Qt::LeftEdge: from = r.topLeft(); to = r.topRight(); break;
+        case Qt::RightEdge: from = r.topRight(); to = r.topLeft(); break;
+        case Qt::TopEdge: from = r.topLeft(); to = r.bottomLeft(); break;
+        case Qt::BottomEdge: from = r.bottomLeft(); to = r.topLeft(); break;
+        }
+        QLinearGradient gradient(from, to);
+        QColor clear = background_;
+        clear.setAlpha(0);
+        gradient.setColorAt(0, background_);
+        gradient.setColorAt(1, clear);
+        painter.fillRect(rect(), gradient);
+    }
+
+private:
+    QColor background_;
+    Qt::Edge edge_;
+};
+
+}  // namespace
 
 FlowGrid::FlowGrid(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -107,11 +146,43 @@ void FlowGrid::resizeEvent(QResizeEvent* event) {
     layoutCells();
 }
 
+void FlowGrid::setEdgeFade(QColor background) {
+    const bool sideways = source_.layout && source_.layout(viewport()->size()).direction == FlowDirection::horizontal;
+    delete fadeStart_;
+    delete fadeEnd_;
+    fadeStart_ = new EdgeFade(background, sideways ? Qt::LeftEdge : Qt::TopEdge, this);
+    fadeEnd_ = new EdgeFade(background, sideways ? Qt::RightEdge : Qt::BottomEdge, this);
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, &FlowGrid::updateEdgeFades, Qt::UniqueConnection);
+        connect(bar, &QScrollBar::rangeChanged, this, &FlowGrid::updateEdgeFades, Qt::UniqueConnection);
+    }
+    updateEdgeFades();
+}
+
+void FlowGrid::updateEdgeFades() {
+    if (!fadeStart_) return;
+    const bool sideways = source_.layout && source_.layout(viewport()->size()).direction == FlowDirection::horizontal;
+    QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
+    const QRect area = viewport()->geometry();
+    if (sideways) {
+        fadeStart_->setGeometry(area.left(), area.top(), kFadeLength, area.height());
+        fadeEnd_->setGeometry(area.right() + 1 - kFadeLength, area.top(), kFadeLength, area.height());
+    } else {
+        fadeStart_->setGeometry(area.left(), area.top(), area.width(), kFadeLength);
+        fadeEnd_->setGeometry(area.left(), area.bottom() + 1 - kFadeLength, area.width(), kFadeLength);
+    }
+    fadeStart_->setVisible(bar->value() > bar->minimum());
+    fadeEnd_->setVisible(bar->value() < bar->maximum());
+    fadeStart_->raise();
+    fadeEnd_->raise();
+}
+
 void FlowGrid::layoutCells() {
     const QSizeF viewportSize = viewport()->size();
     if (!source_.layout) return;
     frames_ = flowLayout(source_.layout(viewportSize), viewportSize, int(cells_.size()));
     content_->resize(frames_.contentSize.toSize().expandedTo(QSize(1, 1)));
+    updateEdgeFades();
     for (size_t i = 0; i < cells_.size(); ++i) {  // rounded edges: neighbours neither gap nor overlap
         const QRectF& f = frames_.frames[i];
         cells_[i]->setGeometry(QRect(QPoint(int(std::lround(f.left())), int(std::lround(f.top()))),

@@ -58,12 +58,15 @@ public:
     void selectItem(int index, bool animated, ScrollPosition position);
     // The item's frame in content coordinates.
     QRectF frameForItem(int index) const;
+    // Fades the ends of the grid into `background` where more items lie beyond them.
+    void setEdgeFade(QColor background);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutCells();
+    void updateEdgeFades();
 
     DataSource source_;
     QWidget* content_ = nullptr;
@@ -71,6 +74,8 @@ private:
     FlowFrames frames_;
     std::optional<int> selected_;
     QVariantAnimation* scroll_ = nullptr;
+    QWidget* fadeStart_ = nullptr;  // left or top
+    QWidget* fadeEnd_ = nullptr;    // right or bottom
 };
 
 }  // namespace inkvale

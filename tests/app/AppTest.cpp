@@ -114,6 +114,38 @@ TEST_F(AppTest, TheMainStoryboardMakesEveryPanelByItsClassName) {
     EXPECT_TRUE(dynamic_cast<ShapeSelectorController*>(made("ShapeSelectorController").get()));
 }
 
+TEST_F(AppTest, APopoverOverTheDrawingShowsOnScreenAndItsOutsideClickPaintsNothing) {
+    launchToDrawingScreen();
+    SketchPadVC* screen = navigation()->rootViewController();
+    const QSize size = surface()->size();
+    const int y = size.height() / 3;
+    drag({20, y}, {size.width() - 20, y});
+    ASSERT_GT(redNear({{size.width() / 2.0, double(y)}}, 2, 1), 0);
+
+    // A popover whose panel covers the stroke: the X server shows the panel, not the red.
+    auto* panel = new ColorSelectionVC;
+    panel->modalPresentationStyle = inkvale::UIModalPresentationStyle::popover;
+    panel->preferredContentSize = {240, 200};
+    panel->popoverPresentationController()->sourceView = surface();
+    panel->popoverPresentationController()->sourceRect = QRect(size.width() / 2 - 10, y + 150, 20, 20);
+    screen->present(panel, false);
+    QTest::qWait(300);
+    const QPoint panelCentre = surface()->mapFromGlobal(panel->view()->mapToGlobal(panel->view()->rect().center()));
+    ASSERT_LT(std::abs(panelCentre.y() - y), 100) << "the panel lies over the stroke";
+    std::vector<QPointF> covered;
+    for (int dx = -60; dx <= 60; dx += 20) covered.emplace_back(panelCentre.x() + dx, y);
+    EXPECT_EQ(redNow(covered, 1), 0);
+
+    // A click on the drawing outside the panel closes it and draws no dot.
+    const QPoint outside(size.width() / 2, size.height() - 40);
+    QWidget* host = panel->view()->parentWidget()->parentWidget();
+    QTest::mouseClick(host, Qt::LeftButton, {}, host->mapFromGlobal(surface()->mapToGlobal(outside)));
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(redNow({QPointF(outside)}, 3), 0);
+    EXPECT_GT(redNear({{size.width() / 2.0, double(y)}}, 2, 1), 0) << "the stroke is still there";
+}
+
 TEST_F(AppTest, TheSplashHandsOverToTheDrawingScreenOnceAfterOneSecond) {
     int switches = 0;
     QElapsedTimer clock;

@@ -62,6 +62,9 @@ void BrushSelectionView::setup() {
         },
         [this](int row) { selectBrush(row); },
     });
+    // Both rows scroll sideways: their ends fade where more lies beyond.
+    collectionViewNames->setEdgeFade(Qt::white);
+    collectionViewBrushes->setEdgeFade(Qt::white);
 }
 
 void BrushSelectionView::setDelegate(BrushSelectionDelegate* delegate) {
