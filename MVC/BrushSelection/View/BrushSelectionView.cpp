@@ -88,7 +88,10 @@ QAbstractButton* BrushSelectionView::makeTab(int row, QWidget* parent) {
     cell->setToolTip(text + " brushes");
     const bool chosen = category == currenSelCategory;
     const double size = kTabFontSize;  // the label's own point size
-    if (auto font = fontNamed(chosen ? "SourceSansPro-Bold" : "SourceSansPro-Regular", size)) cell->lblBrushName->setFont(*font);
+    if (auto font = fontNamed(chosen ? "SourceSansPro-Bold" : "SourceSansPro-Regular", size)) {
+        setFontPoints(*font, size);
+        cell->lblBrushName->setFont(*font);
+    }
     QPalette colours = cell->lblBrushName->palette();
     colours.setColor(QPalette::WindowText, chosen ? palette::accent() : palette::mutedGrey());
     cell->lblBrushName->setPalette(colours);
