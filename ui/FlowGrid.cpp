@@ -11,26 +11,26 @@
 
 namespace inkvale {
 
-FlowFrames flowLayout(const FlowLayoutSpec& spec, QSizeF viewport, int count) {
+FlowFrames flowLayout(const FlowLayoutParameters& layout, QSizeF viewport, int count) {
     FlowFrames result;
-    const bool vertical = spec.direction == FlowDirection::vertical;
+    const bool vertical = layout.direction == FlowDirection::vertical;
     // "across" runs along a line, "along" from line to line.
-    const double across = vertical ? viewport.width() - spec.insets.left() - spec.insets.right()
-                                   : viewport.height() - spec.insets.top() - spec.insets.bottom();
-    const double itemAcross = vertical ? spec.itemSize.width() : spec.itemSize.height();
-    const double itemAlong = vertical ? spec.itemSize.height() : spec.itemSize.width();
-    const int perLine = std::max(1, int(std::floor((across + spec.interitemSpacing + 1e-6) / (itemAcross + spec.interitemSpacing))));
-    const double gap = perLine > 1 ? std::max(spec.interitemSpacing, (across - perLine * itemAcross) / (perLine - 1)) : 0;
-    const QPointF origin(spec.insets.left(), spec.insets.top());
+    const double across = vertical ? viewport.width() - layout.insets.left() - layout.insets.right()
+                                   : viewport.height() - layout.insets.top() - layout.insets.bottom();
+    const double itemAcross = vertical ? layout.itemSize.width() : layout.itemSize.height();
+    const double itemAlong = vertical ? layout.itemSize.height() : layout.itemSize.width();
+    const int perLine = std::max(1, int(std::floor((across + layout.interitemSpacing + 1e-6) / (itemAcross + layout.interitemSpacing))));
+    const double gap = perLine > 1 ? std::max(layout.interitemSpacing, (across - perLine * itemAcross) / (perLine - 1)) : 0;
+    const QPointF origin(layout.insets.left(), layout.insets.top());
     for (int i = 0; i < count; ++i) {
         const int line = i / perLine, slot = i % perLine;
-        const double a = slot * (itemAcross + gap), b = line * (itemAlong + spec.lineSpacing);
-        result.frames.emplace_back(origin + (vertical ? QPointF(a, b) : QPointF(b, a)), spec.itemSize);
+        const double a = slot * (itemAcross + gap), b = line * (itemAlong + layout.lineSpacing);
+        result.frames.emplace_back(origin + (vertical ? QPointF(a, b) : QPointF(b, a)), layout.itemSize);
     }
     const int lines = (count + perLine - 1) / perLine;
-    const double along = lines > 0 ? lines * itemAlong + (lines - 1) * spec.lineSpacing : 0;
-    result.contentSize = vertical ? QSizeF(viewport.width(), along + spec.insets.top() + spec.insets.bottom())
-                                  : QSizeF(along + spec.insets.left() + spec.insets.right(), viewport.height());
+    const double along = lines > 0 ? lines * itemAlong + (lines - 1) * layout.lineSpacing : 0;
+    result.contentSize = vertical ? QSizeF(viewport.width(), along + layout.insets.top() + layout.insets.bottom())
+                                  : QSizeF(along + layout.insets.left() + layout.insets.right(), viewport.height());
     return result;
 }
 

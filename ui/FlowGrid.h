@@ -18,7 +18,7 @@ namespace inkvale {
 
 enum class FlowDirection { vertical, horizontal };
 
-struct FlowLayoutSpec {
+struct FlowLayoutParameters {
     FlowDirection direction = FlowDirection::vertical;
     QSizeF itemSize;
     double interitemSpacing = 0;  // between items of one line (at least; spare room is added)
@@ -32,7 +32,7 @@ struct FlowFrames {
     std::vector<QRectF> frames;
     QSizeF contentSize;
 };
-FlowFrames flowLayout(const FlowLayoutSpec& spec, QSizeF viewport, int count);
+FlowFrames flowLayout(const FlowLayoutParameters& layout, QSizeF viewport, int count);
 
 class FlowGrid : public QScrollArea {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
         std::function<int()> numberOfItems;
         std::function<QAbstractButton*(int index, QWidget* parent)> cellForItem;
         // The layout for the current viewport size (item sizes are often fractions of it).
-        std::function<FlowLayoutSpec(QSizeF viewport)> layout;
+        std::function<FlowLayoutParameters(QSizeF viewport)> layout;
         std::function<void(int index)> didSelectItem;
     };
     enum class ScrollPosition { none, left, top, centred };

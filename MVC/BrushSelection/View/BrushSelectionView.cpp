@@ -46,9 +46,9 @@ void BrushSelectionView::setup() {
         [] { return int(kAllBrushCategories.size()); },
         [this](int row, QWidget* parent) { return makeTab(row, parent); },
         [](QSizeF size) {
-            FlowLayoutSpec spec{FlowDirection::horizontal, {size.width() / 3, size.height() / 2}, 0, 0, {}};
-            spec.insets = QMarginsF(0, size.height() / 4, 0, size.height() / 4);
-            return spec;
+            FlowLayoutParameters layout{FlowDirection::horizontal, {size.width() / 3, size.height() / 2}, 0, 0, {}};
+            layout.insets = QMarginsF(0, size.height() / 4, 0, size.height() / 4);
+            return layout;
         },
         [this](int row) { selectCategory(row); },
     });
@@ -57,7 +57,7 @@ void BrushSelectionView::setup() {
         [this] { return int(shownEntries().size()); },
         [this](int row, QWidget* parent) { return makeThumbnail(row, parent); },
         [](QSizeF size) {
-            return FlowLayoutSpec{FlowDirection::horizontal, {size.width() / 3, size.height() / 2 - kBrushSpacing},
+            return FlowLayoutParameters{FlowDirection::horizontal, {size.width() / 3, size.height() / 2 - kBrushSpacing},
                                   kBrushSpacing, kBrushSpacing, {}};
         },
         [this](int row) { selectBrush(row); },

@@ -41,7 +41,7 @@ void ColorSelectionView::setup() {
     collectionViewColors->setDataSource({
         [] { return int(colorPalette().size()); },
         [this](int row, QWidget* parent) { return makeCell(row, parent); },
-        [](QSizeF size) { return FlowLayoutSpec{FlowDirection::vertical, {size.width() / 4, size.height() / 4}, 0, 0, {}}; },
+        [](QSizeF size) { return FlowLayoutParameters{FlowDirection::vertical, {size.width() / 4, size.height() / 4}, 0, 0, {}}; },
         [this](int row) { selectItem(row); },
     });
 }
