@@ -90,6 +90,33 @@ TEST(CanvasData, UndoWalksBackThroughAClearAndRedoWalksForward) {
     EXPECT_FALSE(data.redo());
 }
 
+TEST(CanvasData, TwoClearsUndoNewestFirst) {
+    CanvasData data;
+    draw(data, "A");
+    data.recordClear();
+    draw(data, "B");
+    data.recordClear();
+    const char* afterEachUndo[][2] = {{"B", "|"}, {"", "|B"}, {"A", "|B|"}, {"", "|B|A"}};
+    for (auto& [elements, redo] : afterEachUndo) {
+        SCOPED_TRACE(redo);
+        EXPECT_TRUE(data.undo());
+        EXPECT_EQ(names(data.elements), elements);
+        EXPECT_EQ(names(data.undoArray), redo);
+    }
+    EXPECT_FALSE(data.undo());
+}
+
+TEST(CanvasData, AClearEmptiesTheRedoList) {
+    CanvasData data;
+    draw(data, "A");
+    draw(data, "B");
+    ASSERT_TRUE(data.undo());
+    data.recordClear();
+    EXPECT_FALSE(data.canRedo());
+    EXPECT_FALSE(data.redo());
+    EXPECT_TRUE(data.elements.empty());
+}
+
 TEST(CanvasData, AClearOfNothingCannotBeUndone) {
     CanvasData data;
     data.recordClear();
@@ -184,6 +211,25 @@ TEST_F(StrokeDataTest, StrokesExtendWithTheSameBrushAndSplitOnAnother) {
     data.addLines({a}, other);
     EXPECT_EQ(data.elements.size(), 1u);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"began", "finished 1", "began"}));
+}
+
+TEST_F(StrokeDataTest, BrushesWithTheSameNameMakeSeparateStrips) {
+    auto canvas = makeCanvas();
+    CanvasData& data = canvas->data();
+    auto first = canvas->registerBrush<Brush>(std::string("ink"), std::optional<std::string>());
+    auto second = canvas->registerBrush<Brush>(std::string("ink"), std::optional<std::string>());
+    MLLine a;
+    a.end = {10, 0};
+    data.addLines({a}, first);
+    data.addLines({a}, second);
+    data.closeCurrentElement();
+    ASSERT_EQ(data.elements.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        auto* strip = dynamic_cast<LineStrip*>(data.elements[i].get());
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->lines.size(), 1u);
+        EXPECT_EQ(strip->brush.lock(), i == 0 ? first : second);
+    }
 }
 
 TEST_F(StrokeDataTest, GroupedStampsCloseAsOneElementAndUndoTogether) {

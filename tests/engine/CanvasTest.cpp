@@ -188,6 +188,83 @@ TEST_F(CanvasTest, EraserTakesAwayColourAndCoverage) {
     EXPECT_EQ(texel(rawPixels(*canvas), 100, 30, 40)[3], 0);
 }
 
+TEST_F(CanvasTest, EraserColourDoesNotMatter) {
+    // The eraser's dots take away by their alpha only: a red eraser leaves what a black one does.
+    std::vector<uint8_t> results[2];
+    const platform::Color colours[2] = {{1, 0, 0, 1}, {0, 0, 0, 1}};
+    for (int i = 0; i < 2; ++i) {
+        auto canvas = makeCanvas();
+        solidPen(*canvas, 30, {1, 1, 1, 1}, 1);
+        canvas->drawTap({50, 40});
+        auto eraser = canvas->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>());
+        eraser->pointSize = 20;
+        eraser->pointStep = 8;
+        eraser->setColor(colours[i]);
+        eraser->setOpacity(0.5);
+        eraser->makeCurrent();
+        canvas->drawTap({50, 40});
+        results[i] = rawPixels(*canvas);
+    }
+    const auto halved = texel(results[1], 100, 50, 40);
+    for (int c : halved) EXPECT_NEAR(c, 128, 1);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(CanvasTest, AHalfTransparentStampBlendsSourceOver) {
+    Image half;
+    half.width = half.height = 8;
+    half.rgba.resize(8 * 8 * 4);
+    for (size_t i = 0; i < half.rgba.size(); i += 4) half.rgba[i] = 255, half.rgba[i + 3] = 128;  // red at alpha 0.5
+    auto canvas = makeCanvas();
+    solidPen(*canvas, 30, {0, 0, 1, 1}, 1);
+    canvas->drawTap({30, 40});
+    canvas->makeTexture(half.pngData(), std::string("half"));
+    canvas->placeChartlet({30, 40}, {10, 10}, "half", 0, false);  // over opaque blue
+    canvas->placeChartlet({70, 40}, {10, 10}, "half", 0, false);  // over nothing
+    const auto pixels = rawPixels(*canvas);
+    struct Row { const char* label; int x; std::array<int, 4> expected; };
+    const Row rows[] = {{"over blue", 30, {128, 0, 127, 255}}, {"over nothing", 70, {128, 0, 0, 128}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const auto got = texel(pixels, 100, row.x, 40);
+        for (size_t c = 0; c < 4; ++c) EXPECT_NEAR(got[c], row.expected[c], 1) << c;
+    }
+}
+
+TEST_F(CanvasTest, AStrokeKeepsTheColourItWasDrawnWith) {
+    // The pen is recoloured in place; what it drew before stays as it was, through a redraw
+    // and through dots made again at another scale factor.
+    auto canvas = makeCanvas();
+    solidPen(*canvas, 10, {1, 0, 0, 1});
+    stroke(*canvas, {{30, 40}});
+    canvas->defaultBrush()->setColor({0, 0, 1, 1});
+    stroke(*canvas, {{70, 40}});
+    canvas->redraw();
+    EXPECT_EQ(texel(rawPixels(*canvas), 100, 30, 40), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(texel(rawPixels(*canvas), 100, 70, 40), (std::array<int, 4>{0, 0, 255, 255}));
+    canvas->setContentScaleFactor(2);
+    canvas->layoutSubviews();
+    EXPECT_EQ(texel(rawPixels(*canvas), 200, 60, 80), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+TEST_F(CanvasTest, PixelsFollowTheContentScaleFactorAndTheOffsetTheNativeScale) {
+    // The screen's native scale (3) differs from the canvas's factor (2): dots are placed by the
+    // factor, while the viewport offset reaches the shaders multiplied by the native scale.
+    auto canvas = makeCanvas(100, 80, 2);
+    platform::Screen::main().setNativeScale(3);
+    solidPen(*canvas, 10);
+    canvas->drawTap({30, 40});
+    auto covered = coverage(rawPixels(*canvas), 200, 127);
+    EXPECT_NEAR((covered.minX + covered.maxX + 1) / 2.0, 60, 1);
+    EXPECT_NEAR((covered.minY + covered.maxY + 1) / 2.0, 80, 1);
+    EXPECT_NEAR(covered.maxX - covered.minX + 1, 20, 1.5);
+
+    canvas->setContentOffset({5, 7});
+    const ViewportTransform& transform = canvas->screenTarget()->viewportTransform();
+    EXPECT_FLOAT_EQ(transform.offset.x, 15);
+    EXPECT_FLOAT_EQ(transform.offset.y, 21);
+}
+
 TEST_F(CanvasTest, TouchRulesForPencilModeAndForce) {
     auto canvas = makeCanvas();
     auto log = std::make_shared<ActionLog>();
@@ -255,6 +332,9 @@ TEST_F(CanvasTest, TextureRegistryRules) {
     EXPECT_EQ(canvas->texture("never"), nullptr);
 
     EXPECT_THROW(canvas->makeTexture({1, 2, 3, 4}, std::nullopt), gpu::Error);
+    EXPECT_EQ(canvas->textures().size(), 3u);
+    // An id already registered answers with its texture before any data is decoded.
+    EXPECT_EQ(canvas->makeTexture({1, 2, 3, 4}, std::string("brush-a")), named);
     EXPECT_EQ(canvas->textures().size(), 3u);
 
     setGPUAvailableForTesting(false);

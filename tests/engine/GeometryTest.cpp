@@ -45,6 +45,27 @@ TEST(BezierGenerator, ShortCurvesStillHaveThreePointsAndRepeatsAddNothing) {
     EXPECT_EQ(linear.step, 0);
 }
 
+TEST(BezierGenerator, BentCurvesFollowTheirControlPoints) {
+    // The first curve bends about a control point three quarters along the first step; later
+    // curves bend about the middle sample itself.
+    struct Row { const char* label; std::vector<CGPoint> samples; size_t index, count; CGPoint expected; };
+    const Row rows[] = {
+        {"first curve, halfway", {{0, 0}, {40, 0}, {40, 40}}, 4, 9, {25, 5}},
+        {"second curve, a fifth along", {{0, 0}, {40, 0}, {80, 0}, {80, 40}}, 1, 6, {67.2, 0.8}},
+        {"second curve, three fifths along", {{0, 0}, {40, 0}, {80, 0}, {80, 40}}, 3, 6, {76.8, 7.2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        BezierGenerator generator;
+        generator.start(row.samples[0]);
+        std::vector<CGPoint> curve;
+        for (size_t i = 1; i < row.samples.size(); ++i) curve = generator.addPoint(row.samples[i]);
+        ASSERT_EQ(curve.size(), row.count);
+        EXPECT_NEAR(curve[row.index].x, row.expected.x, 1e-9);
+        EXPECT_NEAR(curve[row.index].y, row.expected.y, 1e-9);
+    }
+}
+
 std::vector<Point> dots(const MLLine& line, Rotation rotation = {}, MLColor color = {0, 0, 0, 1}, double scale = 1) {
     std::vector<Point> out(dotCount(line));
     out.resize(generateDots(line, color, scale, rotation, out.data()));
@@ -165,6 +186,75 @@ TEST_F(SegmentTest, PressureEntersThroughTheSensitivityExponent) {
         brush->forceSensitive = row.sensitivity;
         auto lines = brush->lineSegments(Pan{{0, 0}, row.from}, Pan{{5, 0}, row.to});
         EXPECT_NEAR(lines[0].pointSize, row.expectedSize, 1e-9);
+    }
+}
+
+// The lines recorded so far for the stroke in progress, or of the last closed one.
+const std::vector<MLLine>& recordedLines(Canvas& canvas) {
+    CanvasData& data = canvas.data();
+    auto* strip = dynamic_cast<LineStrip*>(data.currentElement ? data.currentElement.get() : data.elements.back().get());
+    static const std::vector<MLLine> none;
+    return strip ? strip->lines : none;
+}
+
+TEST_F(SegmentTest, ForceRampsTowardsEachNewSampleAcrossTheCurve) {
+    // Forces 1, 1, 3: the third sample's curve has 7 points, so each accepted point moves the
+    // force 2/7 of the way, and each segment weighs its start 0.95 and its end 0.05.
+    auto canvas = makeCanvas(100, 80);
+    auto brush = canvas->defaultBrush();
+    brush->pointSize = 10;
+    brush->pointStep = 1;
+    brush->forceSensitive = 1;
+    brush->strokeBegan(Pan{{0, 0}, 1}, *canvas);
+    brush->strokeMoved(Pan{{16, 0}, 1}, *canvas);
+    brush->strokeMoved(Pan{{48, 0}, 3}, *canvas);
+    const auto& lines = recordedLines(*canvas);
+    ASSERT_EQ(lines.size(), 6u);
+    const double sizes[] = {10.142857, 13.0, 15.857143};
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(lines[i].pointSize, sizes[i], 1e-6) << i;
+}
+
+TEST_F(SegmentTest, StrokeEndsByTheNumberOfSamples) {
+    // Fewer than three samples end as a tap from the first to the last (at the tap force);
+    // three or more were already drawn as curves, at the samples' force.
+    struct Row { const char* label; std::vector<CGPoint> samples; size_t lines; CGPoint begin, end; double size; };
+    const Row rows[] = {
+        {"one sample", {{30, 40}}, 1, {30, 40}, {30, 40}, 5},
+        {"two samples", {{30, 40}, {50, 40}}, 1, {30, 40}, {50, 40}, 5},
+        {"three samples", {{0, 0}, {16, 0}, {48, 0}}, 6, {0, 0}, {32, 0}, 10},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto canvas = makeCanvas(100, 80);
+        auto brush = canvas->defaultBrush();
+        brush->pointSize = 10;
+        brush->pointStep = 1;
+        brush->forceOnTap = 0.5;
+        canvas->touchesBegan({finger(row.samples.front().x, row.samples.front().y)});
+        for (size_t i = 1; i < row.samples.size(); ++i) canvas->touchesMoved({finger(row.samples[i].x, row.samples[i].y)});
+        canvas->touchesEnded({finger(row.samples.back().x, row.samples.back().y)});
+        ASSERT_EQ(canvas->data().elements.size(), 1u);
+        const auto& lines = recordedLines(*canvas);
+        ASSERT_EQ(lines.size(), row.lines);
+        EXPECT_EQ(lines.front().begin, row.begin);
+        EXPECT_EQ(lines.back().end, row.end);
+        for (const MLLine& line : lines) EXPECT_DOUBLE_EQ(line.pointSize, row.size);
+    }
+}
+
+TEST_F(SegmentTest, StepsOfOneOrLessKeepEveryCurvePoint) {
+    // Samples 0, 1, 2 give the curve 0, 0.75, 1.5: points 0.75 apart.
+    struct Row { const char* label; double step; size_t lines; };
+    const Row rows[] = {{"step 0.5", 0.5, 2}, {"step exactly 1", 1, 2}, {"step just over 1", 1.01, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        auto canvas = makeCanvas(100, 80);
+        auto brush = canvas->defaultBrush();
+        brush->pointStep = row.step;
+        brush->strokeBegan(Pan{{0, 0}, 1}, *canvas);
+        brush->strokeMoved(Pan{{1, 0}, 1}, *canvas);
+        brush->strokeMoved(Pan{{2, 0}, 1}, *canvas);
+        EXPECT_EQ(recordedLines(*canvas).size(), row.lines);
     }
 }
 

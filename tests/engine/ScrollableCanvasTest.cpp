@@ -79,9 +79,12 @@ TEST_F(ScrollableCanvasTest, PinchKeepsTheContentPointUnderTheFingers) {
     pinch(*canvas, {100, 100}, std::sqrt(2.0), {100, 100});  // zoom 2 about (100, 100)
     EXPECT_NEAR(canvas->contentOffset().x, 100, 1e-9);
     EXPECT_NEAR(canvas->contentOffset().y, 100, 1e-9);
-    // A second pinch starts from the committed zoom.
-    pinch(*canvas, {100, 100}, std::sqrt(1.5), {100, 100});
+    // A second pinch starts from the committed zoom and offset: the content point under
+    // (50, 80) stays there as the zoom goes from 2 to 3.
+    pinch(*canvas, {50, 80}, std::sqrt(1.5), {50, 80});
     EXPECT_NEAR(canvas->zoom(), 3, 1e-9);
+    EXPECT_NEAR(canvas->contentOffset().x, (50 + 100) * 1.5 - 50, 1e-9);
+    EXPECT_NEAR(canvas->contentOffset().y, (80 + 100) * 1.5 - 80, 1e-9);
 
     canvas->handlePinchGestureRecognizer(gesture(GestureState::began, {0, 0}));
     canvas->handlePinchGestureRecognizer(gesture(GestureState::changed, {0, 0}, 0.1, 1));  // one finger: ignored
