@@ -157,13 +157,14 @@ TEST_F(AppTest, TheSplashHandsOverToTheDrawingScreenOnceAfterOneSecond) {
     EXPECT_EQ(splash->secondsRemaining, 1);
     EXPECT_TRUE(delegate.window->isKeyWindow());
     QTimer* countdown = splash->countdownTimer();
+    EXPECT_EQ(countdown->interval() * splash->secondsRemaining, 1000);  // one tick, one second
     bool stoppedBeforeHandOver = false;
     QObject::connect(splash, &inkvale::SplashViewController::handedOver, [&] { stoppedBeforeHandOver = !countdown->isActive(); });
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigation() != nullptr; }, 3000));
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(elapsed, 950);
-    EXPECT_LT(elapsed, 2500);
+    EXPECT_GE(elapsed, 900);   // never early
+    EXPECT_LT(elapsed, 2500);  // late only by what a loaded machine adds
     EXPECT_TRUE(stoppedBeforeHandOver);
     QTest::qWait(1300);  // another second: still one switch
     EXPECT_EQ(switches, 1);

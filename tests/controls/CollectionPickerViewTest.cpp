@@ -133,6 +133,33 @@ TEST_F(PickerFixture, SnapChoosesByTheCentredOffsets)
     }
 }
 
+TEST_F(PickerFixture, FlatSnapTakesTheItemUnderTheMiddle)
+{
+    show(10);
+    picker->setIsFlat(true);
+    picker->layoutIfNeeded();
+    CollectionView* view = picker->collectionView();
+    // Items are 140 wide, 15 apart, the first from 152.5; the middle is offset + 187.5.
+    struct Case {
+        const char* label;
+        double offset;
+        int expected;
+    };
+    const Case cases[] = {
+        {"middle over item 0", 100, 0},
+        {"middle over item 1", 130, 1},
+        {"middle over item 4", 600, 4},
+        {"middle in a gap: the selection stays", 110, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        view->setContentOffset(QPointF(c.offset, 0));
+        picker->snap();
+        EXPECT_EQ(picker->selectedIndex(), c.expected);
+        QTRY_COMPARE(offset(), picker->centeredOffset(c.expected));
+    }
+}
+
 TEST_F(PickerFixture, CellsBeyondAQuarterTurnAreHidden)
 {
     show(10);

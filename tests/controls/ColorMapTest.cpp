@@ -165,7 +165,8 @@ TEST(BrightnessWheel, OffsetsToBrightness)
         double offset;
         double brightness;
     };
-    const Case cases[] = {{-100, 1}, {150, 0.5}, {400, 0}, {500, 0}, {-150, 1}, {52.6, 0.69}, {51, 0.7}};
+    // 52.6 gives 69.48 (down to 0.69); 52.4 gives 69.52 (up to 0.70); 51 gives 69.8 (up).
+    const Case cases[] = {{-100, 1}, {150, 0.5}, {400, 0}, {500, 0}, {-150, 1}, {52.6, 0.69}, {52.4, 0.7}, {51, 0.7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         EXPECT_DOUBLE_EQ(brightnessForOffset(c.offset, 100, 500), c.brightness);

@@ -87,6 +87,31 @@ TEST_F(SliderFixture, BarColoursAtTheWorkedPoints)
     }
 }
 
+TEST_F(SliderFixture, PaintedBarShowsTheGradient)
+{
+    // What a person sees along the bar's centre line: white, then the hues, then black.
+    const QImage bar = slider->grab().toImage();
+    const double ratio = bar.devicePixelRatio();
+    struct Case {
+        const char* label;
+        int x;
+        QColor expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"left end is white", 3, Qt::white, 24},
+        {"middle is cyan (hue 0.5)", 150, QColor(0, 255, 255), 10},
+        {"right end is black", 297, Qt::black, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QColor got = bar.pixelColor(int(c.x * ratio), int(10 * ratio));
+        EXPECT_NEAR(got.red(), c.expected.red(), c.tolerance);
+        EXPECT_NEAR(got.green(), c.expected.green(), c.tolerance);
+        EXPECT_NEAR(got.blue(), c.expected.blue(), c.tolerance);
+    }
+}
+
 TEST_F(SliderFixture, DraggingOffTheBarUsesTheContainerAsAPad)
 {
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(150, 10));

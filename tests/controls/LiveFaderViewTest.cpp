@@ -113,6 +113,30 @@ TEST_F(FaderFixture, FillFollowsValueAtLayoutWithoutClamping)
     EXPECT_DOUBLE_EQ(fader->value(), 1.5);
 }
 
+TEST_F(FaderFixture, FadersThatAreNotSquareMeasureAlongTheirDirection)
+{
+    // Horizontal faders follow their width, vertical ones their height (top is the maximum).
+    struct Row { const char* label; ControlDirection direction; QSize size; QPoint tap; double value; QRectF fill; };
+    const Row rows[] = {
+        {"horizontal 200 × 40", ControlDirection::horizontal, {200, 40}, {50, 20}, 0.325, {0, 0, 50, 40}},
+        {"vertical 40 × 200", ControlDirection::vertical, {40, 200}, {20, 50}, 0.775, {0, 150, 40, 50}},
+        {"vertical 30 × 120", ControlDirection::vertical, {30, 120}, {15, 90}, 0.325, {0, 90, 30, 30}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        fader->setDirection(row.direction);
+        fader->setGeometry(QRect(QPoint(10, 10), row.size));
+        window.resize(row.size + QSize(20, 20));
+        QTest::mouseClick(fader, Qt::LeftButton, {}, row.tap);
+        EXPECT_NEAR(fader->value(), row.value, 1e-12);
+        fader->setMinValue(0);
+        fader->setValue(0.25);
+        fader->layoutIfNeeded();
+        EXPECT_EQ(fader->faderLayer().frame, row.fill);
+        fader->setMinValue(0.1);
+    }
+}
+
 TEST(LiveFaderView, ColorsByState)
 {
     const QColor track(1, 2, 3), fill(4, 5, 6), hiTrack(7, 8, 9), hiFill(10, 11, 12);
