@@ -1,0 +1,61 @@
+#include "ImageEditorVC.h"
+
+#include "Records.h"
+#include "gpu/Gpu.h"
+#include "View/ImageEditorGeometry.h"
+
+#include <QEvent>
+
+namespace inkvale {
+
+QImage ImageEditorVC::pictureOf(const MLTexture* texture) {
+    if (!texture || !texture->texture) return {};
+    const int width = texture->texture->width(), height = texture->texture->height();
+    const std::vector<uint8_t> bytes = texture->texture->getBytes();
+    if (width <= 0 || height <= 0 || bytes.size() < size_t(width) * size_t(height) * 4) return {};
+    return QImage(bytes.data(), width, height, width * 4, QImage::Format_RGBA8888).copy();
+}
+
+void ImageEditorVC::viewDidLoad() {
+    ImageEditorView* editor = rootView();
+    editor->delegate = this;
+    editor->texture = texture;
+    editor->setPicture(pictureOf(texture.get()));
+    editor->installEventFilter(this);
+    placeInitially();
+}
+
+bool ImageEditorVC::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) placeInitially();
+    return ViewController::eventFilter(watched, event);
+}
+
+void ImageEditorVC::placeInitially() {
+    ImageEditorView* editor = rootView();
+    if (placed_ || editor->size().isEmpty()) return;
+    placed_ = true;
+    // The screen here is the window the drawing fills: its width is this view's.
+    const auto first = image_editor::initialSize(editor->naturalSize(), editor->width(), isScaleGesture);
+    editor->setImageSize(first.shown);
+    editor->currentScale = first.currentScale;
+    editor->setImageCenter({editor->width() / 2.0, editor->height() / 2.0});
+}
+
+void ImageEditorVC::didCancelImageSelection() {
+    QPointer<ImageEditorVC> self(this);
+    auto target = delegate;
+#if __has_include("ui/Presentation.h")  // TEMPORARY until presentation lands
+    dismiss(false);
+#endif
+    if (auto* next = target.get()) next->didCancelImageSelection();
+}
+
+void ImageEditorVC::didFinishImageSelection(std::shared_ptr<MLTexture> picture, ViewControllerBase* from) {
+    if (auto* target = delegate.get()) target->didFinishImageSelection(std::move(picture), from ? from : this);
+}
+
+#if __has_include("ui/Presentation.h")
+void ImageEditorVC::dismissByUser() { rootView()->cancelAction(); }
+#endif
+
+}  // namespace inkvale

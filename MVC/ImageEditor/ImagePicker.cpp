@@ -1,0 +1,108 @@
+#include "ImagePicker.h"
+
+#include "core/Log.h"
+#include "ui/Shell.h"
+#include "ui/ViewController.h"
+
+#include <QMessageBox>
+
+namespace inkvale {
+
+ImagePicker::ImagePicker(QObject* parent, std::shared_ptr<Permissions> permissions)
+    : QObject(parent),
+      controller(std::make_unique<ImagePickerController>()),
+      permissions_(permissions ? std::move(permissions) : defaultPermissions()) {
+    controller->sourceType = UIImagePickerControllerSourceType::photoLibrary;
+    controller->delegate = this;
+}
+
+ImagePicker::~ImagePicker() = default;
+
+void ImagePicker::present(ImagePickerDelegate* from, UIImagePickerControllerSourceType sourceType) {
+    QPointer<ImagePicker> self(this);
+    WeakDelegate<ImagePickerDelegate> presenter(from);
+    runOnMain([self, presenter, sourceType] {
+        if (!self) return;
+        self->controller->sourceType = sourceType;
+        QWidget* window = nullptr;
+        if (auto* screen = dynamic_cast<ViewControllerBase*>(presenter.object()); screen && screen->isViewLoaded())
+            window = screen->view()->window();
+        self->controller->present(window);
+    });
+}
+
+void ImagePicker::requestCamera() {
+    if (permissions_->cameraAuthorizationStatus() == AuthorizationStatus::authorized) {
+        if (auto* target = delegate.get()) present(target, UIImagePickerControllerSourceType::camera);
+        return;
+    }
+    QPointer<ImagePicker> self(this);
+    permissions_->requestCameraAccess([self](bool granted) {
+        // Any thread: everything from here on happens on the GUI thread.
+        runOnMain([self, granted] {
+            if (!self) return;
+            auto* target = self->delegate.get();
+            if (!target) return;
+            if (granted) self->present(target, UIImagePickerControllerSourceType::camera);
+            else target->cameraAccessRefused();
+        });
+    });
+}
+
+void ImagePicker::requestGallery() {
+    QPointer<ImagePicker> self(this);
+    permissions_->requestPhotoLibraryAuthorization([self](AuthorizationStatus status) {
+        runOnMain([self, status] {
+            if (self) self->handleGalleryAuthorization(status);
+        });
+    });
+}
+
+void ImagePicker::handleGalleryAuthorization(AuthorizationStatus status) {
+    QPointer<ImagePicker> self(this);
+    runOnMain([self, status] {
+        if (!self) return;
+        auto* target = self->delegate.get();
+        if (!target) return;
+        if (status == AuthorizationStatus::authorized) self->present(target, UIImagePickerControllerSourceType::photoLibrary);
+        else target->galleryAccessRefused();
+    });
+}
+
+void ImagePicker::didFinishPickingMediaWithInfo(ImagePickerController& picker, const QVariantMap& info) {
+    picker.dismiss(true);
+    std::optional<QImage> picture;
+    for (const QString& key : {UIImagePickerControllerEditedImage, UIImagePickerControllerOriginalImage}) {
+        const QVariant entry = info.value(key);
+        if (entry.canConvert<QImage>() && !entry.value<QImage>().isNull()) {
+            picture = entry.value<QImage>();
+            break;
+        }
+    }
+    if (!picture) {
+        platform::log("Something went wrong");
+        showProblem(info.value(ImagePickerControllerErrorDescription, tr("Something went wrong")).toString());
+        return;
+    }
+    selectedImage = *picture;
+    if (auto* target = delegate.get()) target->didPickImage(*picture);
+}
+
+void ImagePicker::didCancel(ImagePickerController& picker) {
+    picker.dismiss(true);
+    if (auto* target = delegate.get()) target->didCancelPicking();
+}
+
+void ImagePicker::showProblem(const QString& message) {
+    lastProblem_ = message;
+    emit pickingFailed(message);
+    QWidget* window = nullptr;
+    if (auto* screen = dynamic_cast<ViewControllerBase*>(delegate.object()); screen && screen->isViewLoaded())
+        window = screen->view()->window();
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Something went wrong"), message, QMessageBox::Ok, window);
+    box->setObjectName("pickingProblemAlert");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+}  // namespace inkvale
