@@ -32,13 +32,19 @@ bool ImageEditorVC::eventFilter(QObject* watched, QEvent* event) {
 
 void ImageEditorVC::placeInitially() {
     ImageEditorView* editor = rootView();
-    if (placed_ || editor->size().isEmpty()) return;
+    if (!editor->isVisible() || editor->size().isEmpty()) return;
+    // Until the person moves, pinches or turns the picture, it follows the view's size.
+    const bool untouched = !placed_ || (editor->imageCenter() == placedCenter_ && editor->imageSize() == placedSize_ &&
+                                        editor->currentAngle == 0);
+    if (!untouched) return;
     placed_ = true;
     // The screen here is the window the drawing fills: its width is this view's.
     const auto first = image_editor::initialSize(editor->naturalSize(), editor->width(), isScaleGesture);
     editor->setImageSize(first.shown);
     editor->currentScale = first.currentScale;
     editor->setImageCenter({editor->width() / 2.0, editor->height() / 2.0});
+    placedCenter_ = editor->imageCenter();
+    placedSize_ = editor->imageSize();
 }
 
 void ImageEditorVC::didCancelImageSelection() {

@@ -33,10 +33,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The first size and position, once the view has its size: a photo wider than the
-    // screen fits the 0.8 × width square; the picture is centred.
+    // The first size and position, once the view is shown with its size (and again when
+    // the view is resized before the picture was touched): a photo wider than the screen
+    // fits the 0.8 × width square; the picture is centred.
     void placeInitially();
     bool placed_ = false;
+    CGPoint placedCenter_;
+    CGSize placedSize_;
 };
 
 }  // namespace inkvale

@@ -32,15 +32,15 @@ inline InitialSize initialSize(CGSize natural, double screenWidth, bool isScaleG
     return {natural * limitedScale(k), k};
 }
 
-// The handle's angle: θ = −atan2(dy, dx) in single precision (0 or π when dy is 0), and the
-// picture's angle is θ − π/2, so a handle straight above the centre gives 0 and one to the
+// The handle's angle: θ = −atan2(dy, dx) (0 or π when dy is 0), and the picture's angle is
+// θ − π/2, all in single precision, so a handle straight above the centre gives 0 and one to the
 // right gives −π/2.
 inline double handleAngle(CGPoint handle, CGPoint center) {
     const float dx = float(handle.x - center.x), dy = float(handle.y - center.y);
     float theta;
     if (dy == 0) theta = dx >= 0 ? 0.0f : std::numbers::pi_v<float>;
     else theta = -std::atan2(dy, dx);
-    return double(theta) - std::numbers::pi / 2;
+    return double(theta - std::numbers::pi_v<float> / 2);
 }
 
 }  // namespace inkvale::image_editor

@@ -313,7 +313,9 @@ void ImageEditorView::setup() {
     setFocusPolicy(Qt::StrongFocus);
     setObjectName("ImageEditorView");
 
+    installAccessibility();
     stage = new QGraphicsView(this);
+    stage->setProperty("imageEditorStage", true);  // before anything asks for its interface
     stage->setObjectName("stage");
     stage->setScene(new QGraphicsScene(stage));
     stage->setFrameShape(QFrame::NoFrame);
@@ -337,8 +339,6 @@ void ImageEditorView::setup() {
     imageView->setObjectName("imageView");
     rotationAnchor = new HandleItem(*this, container);
     rotationAnchor->setObjectName("rotationAnchor");
-    installAccessibility();
-    stage->setProperty("imageEditorStage", true);
     nameItem(imageView, tr("Picture"), tr("Drag to move the picture; pinch or Ctrl + wheel to resize it"), QAccessible::Graphic);
     nameItem(rotationAnchor, tr("Turn"), tr("Drag to turn the picture"), QAccessible::Button);
     // Until the controller sizes it: 60 points, centred on the top-left corner.
@@ -450,17 +450,17 @@ void ImageEditorView::confirmAction() {
 
 template <class MapToTarget>
 ImagePlacement ImageEditorView::placementThrough(MapToTarget map) const {
-    // Map the picture's centre and the ends of its two axes; the target may be turned and
-    // scaled, so the angle and the size are measured there too.
+    // The target may be moved, turned and scaled against this view: measure how it maps a
+    // unit step along this view's x axis, then carry the centre, the size and the angle over.
+    const QPointF center = container->mapToScene(QPointF(0, 0));
+    const QPointF origin = map(center), across = map(center + QPointF(1, 0)) - origin;
+    const double scale = std::hypot(across.x(), across.y());
+    const double turn = std::atan2(across.y(), across.x());  // clockwise on screen
     const CGSize size = imageSize();
-    const QPointF center = map(container->mapToScene(QPointF(0, 0)));
-    const QPointF right = map(container->mapToScene(QPointF(size.width / 2, 0)));
-    const QPointF down = map(container->mapToScene(QPointF(0, size.height / 2)));
-    const QPointF across = right - center, along = down - center;
     ImagePlacement placement;
-    placement.center = cg(center);
-    placement.size = {2 * std::hypot(across.x(), across.y()), 2 * std::hypot(along.x(), along.y())};
-    placement.angle = size.width > 0 ? -std::atan2(across.y(), across.x()) : currentAngle;
+    placement.center = cg(origin);
+    placement.size = size * scale;
+    placement.angle = currentAngle - turn;
     return placement;
 }
 
