@@ -2,6 +2,7 @@
 #include "SplashViewController.h"
 #include "BrushSelection/BrushSelectionVC.h"
 #include "ColorSelection/ColorSelectionVC.h"
+#include "ImageEditor/ImageEditorVC.h"
 #include "ShapeSelection/ShapeSelectorController.h"
 #include "SizeOpacity/SizeOpactiySelectorVC.h"
 #include "SketchPad/SketchPadVC.h"
@@ -18,6 +19,7 @@ void defineStoryboards() {
     Storyboard::define("Main", "ColorSelectionVC", [] { return new ColorSelectionVC; });
     Storyboard::define("Main", "ShapeSelectorController", [] { return new ShapeSelectorController; });
     Storyboard::define("Main", "TextSelectionController", [] { return new TextSelectionController; });
+    Storyboard::define("Main", "ImageEditorVC", [] { return new ImageEditorVC; });
 }
 
 }  // namespace inkvale

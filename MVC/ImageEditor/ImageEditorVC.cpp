@@ -48,11 +48,8 @@ void ImageEditorVC::placeInitially() {
 }
 
 void ImageEditorVC::didCancelImageSelection() {
-    QPointer<ImageEditorVC> self(this);
     auto target = delegate;
-#if __has_include("ui/Presentation.h")  // TEMPORARY until presentation lands
     dismiss(false);
-#endif
     if (auto* next = target.get()) next->didCancelImageSelection();
 }
 
@@ -60,8 +57,7 @@ void ImageEditorVC::didFinishImageSelection(std::shared_ptr<MLTexture> picture, 
     if (auto* target = delegate.get()) target->didFinishImageSelection(std::move(picture), from ? from : this);
 }
 
-#if __has_include("ui/Presentation.h")
+// Escape while presented is the Cancel button.
 void ImageEditorVC::dismissByUser() { rootView()->cancelAction(); }
-#endif
 
 }  // namespace inkvale

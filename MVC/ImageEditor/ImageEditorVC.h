@@ -27,9 +27,7 @@ public:
 
 protected:
     void viewDidLoad() override;
-#if __has_include("ui/Presentation.h")
     void dismissByUser() override;
-#endif
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

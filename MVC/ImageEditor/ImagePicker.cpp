@@ -25,7 +25,7 @@ void ImagePicker::present(ImagePickerDelegate* from, UIImagePickerControllerSour
         if (!self) return;
         self->controller->sourceType = sourceType;
         QWidget* window = nullptr;
-        if (auto* screen = dynamic_cast<ViewControllerBase*>(presenter.object()); screen && screen->isViewLoaded())
+        if (auto* screen = dynamic_cast<ViewControllerBase*>(presenter.get()); screen && screen->isViewLoaded())
             window = screen->view()->window();
         self->controller->present(window);
     });
@@ -97,7 +97,7 @@ void ImagePicker::showProblem(const QString& message) {
     lastProblem_ = message;
     emit pickingFailed(message);
     QWidget* window = nullptr;
-    if (auto* screen = dynamic_cast<ViewControllerBase*>(delegate.object()); screen && screen->isViewLoaded())
+    if (auto* screen = dynamic_cast<ViewControllerBase*>(delegate.get()); screen && screen->isViewLoaded())
         window = screen->view()->window();
     auto* box = new QMessageBox(QMessageBox::Warning, tr("Something went wrong"), message, QMessageBox::Ok, window);
     box->setObjectName("pickingProblemAlert");

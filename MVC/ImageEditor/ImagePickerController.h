@@ -4,7 +4,7 @@
 // capture screen (viewfinder, shutter, cancel). The answer goes to the delegate as an info
 // map: the picked picture under the original-image key, or an error description when the
 // file was no usable picture.
-#include "WeakDelegate.h"
+#include "ui/WeakDelegate.h"
 
 #include <QImage>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // turned by dragging the handle above it; Cancel and Done end the placement (Escape and
 // Return do the same). The picture and its handle live in a Graphics View stage so they can
 // turn; the stage's scene coordinates are this view's coordinates.
-#include "../WeakDelegate.h"
+#include "ui/WeakDelegate.h"
 #include "core/Gestures.h"
 #include "ui/View.h"
 
