@@ -2,6 +2,7 @@
 
 #include "RemoteConfigManagement.h"
 #include "SplashViewController.h"
+#include "qt/QtContextProvider.h"
 #include "services/RemoteConfig.h"
 
 namespace inkvale {
@@ -32,6 +33,9 @@ void AppDelegate::launch() {
     window = std::make_unique<Window>();
     window->setWindowTitle("Inkvale");
     window->resize(1024, 768);
+    // The drawing screen that follows the splash draws with OpenGL: the window is made
+    // ready for it now, so the hand-over does not rebuild it.
+    platform::qt::prepareWindowForOpenGL(*window);
     window->setRootViewController(Storyboard::instantiate("LaunchScreen", "Splash"));
     didFinishLaunching();
     window->makeKeyAndVisible();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QOffscreenSurface>
+#include <QOpenGLWidget>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -67,6 +68,16 @@ private:
 void prepareOpenGL() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(coreFormat());
+}
+
+void prepareWindowForOpenGL(QWidget& window) {
+    // A window switches to OpenGL composition when its first OpenGL child arrives; a hidden
+    // one that stays makes that happen before the native window exists.
+    if (window.findChild<QOpenGLWidget*>("openGLReadiness")) return;
+    auto* readiness = new QOpenGLWidget(&window);
+    readiness->setObjectName("openGLReadiness");
+    readiness->setAttribute(Qt::WA_DontShowOnScreen);
+    readiness->hide();
 }
 
 bool installQtContextProvider() {

@@ -4,6 +4,8 @@
 // textures the engine renders.
 #include "gpu/Gpu.h"
 
+class QWidget;
+
 namespace platform::qt {
 
 // Call after the QGuiApplication exists and before the engine makes its device.
@@ -13,5 +15,11 @@ bool installQtContextProvider();
 // The surface format every window and our own context use: OpenGL 3.3 core. Call before
 // the application object is made, together with Qt::AA_ShareOpenGLContexts.
 void prepareOpenGL();
+
+// Makes a top-level widget's native window an OpenGL one from the start, so that OpenGL
+// views added after it is shown (the drawing screen after the splash) do not make Qt tear
+// the window down and build it again, which shows black for a moment. Call before the
+// window is first shown.
+void prepareWindowForOpenGL(QWidget& window);
 
 }  // namespace platform::qt

@@ -402,6 +402,52 @@ TEST_F(SketchPadViewTest, KeysDoWhatTheirButtonsDo) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isFullScreen(); }, 2000));
 }
 
+// As a person would: crayon, paint, undo, redo, full screen and back, a rectangle with the
+// shape tool, Ctrl+S; the PNG in the Pictures folder shows the drawing.
+TEST_F(SketchPadViewTest, APersonPaintsDrawsARectangleAndSavesAPngThatShowsIt) {
+    QTemporaryDir home;
+    const QString folder = QDir(home.path()).filePath("Pictures/Inkvale");
+    inkvale::setDefaultPhotoLibrary(std::make_shared<inkvale::DesktopPhotoLibrary>(folder));
+    settle();
+    activate();
+    QTest::mouseClick(brushButton(1), Qt::LeftButton);
+    drag(surface(), {60, 200}, {330, 200}, 40);
+    QTest::mouseClick(view->btnUndo, Qt::LeftButton);
+    EXPECT_EQ(elements(), 0u);
+    QTest::mouseClick(view->btnRedo, Qt::LeftButton);
+    EXPECT_EQ(elements(), 1u);
+    QTest::mouseClick(view->btnFullScreenPreview, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation out Complete") == 1; }, 2000));
+    QTest::mouseClick(view->btnFullScreenPreview, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation In Complete") == 2; }, 2000));
+    QTest::mouseClick(optionButton(1), Qt::LeftButton);  // the shape panel is asked for...
+    ASSERT_FALSE(delegate->requests.empty());
+    EXPECT_EQ(delegate->requests.back().first, "shapes");
+    view->selectShapeMode(VectorDrawView::DrawMode::rect);  // ...and picks the rectangle
+    drag(surface(), {80, 300}, {300, 450});
+    EXPECT_EQ(elements(), 2u);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->errors.empty(); }, 2000));
+    EXPECT_FALSE(delegate->errors[0].has_value());
+    EXPECT_EQ(elements(), 2u);  // a copy: the drawing stays
+
+    const QStringList files = QDir(folder).entryList({"Inkvale-*.png"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QImage png(QDir(folder).filePath(files[0]));
+    ASSERT_FALSE(png.isNull());
+    const double s = png.width() / double(view->width());
+    auto darkIn = [&](QRect points) {
+        int dark = 0;
+        for (int y = int(points.top() * s); y <= int(points.bottom() * s); ++y)
+            for (int x = int(points.left() * s); x <= int(points.right() * s); ++x) dark += png.pixelColor(x, y).lightness() < 160;
+        return dark;
+    };
+    EXPECT_GT(darkIn(QRect(60, 190, 270, 20)), 20);   // the crayon stroke
+    EXPECT_GT(darkIn(QRect(90, 295, 200, 10)), 20);   // the rectangle's top side
+    EXPECT_GT(darkIn(QRect(295, 310, 10, 130)), 20);  // and its right side
+    EXPECT_EQ(darkIn(QRect(120, 340, 140, 80)), 0);   // inside it: paper
+}
+
 TEST_F(SketchPadViewTest, TheHolderStaysCentredWhenTheWindowIsResized) {
     settle();
     view->resize(1024, 768);

@@ -22,6 +22,7 @@
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,23 @@ TEST_F(AppTest, TheSplashHandsOverToTheDrawingScreenOnceAfterOneSecond) {
     EXPECT_TRUE(stoppedBeforeHandOver);
     QTest::qWait(1300);  // another second: still one switch
     EXPECT_EQ(switches, 1);
+}
+
+TEST_F(AppTest, TheWindowIsReadyForOpenGLBeforeItIsFirstShownSoTheHandOverKeepsIt) {
+    delegate.launch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate.window.get()));
+    QWindow* native = delegate.window->windowHandle();
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->surfaceType(), QSurface::OpenGLSurface);
+    const WId before = delegate.window->winId();
+    int destroyed = 0;
+    QObject::connect(native, &QWindow::visibleChanged, [&](bool visible) { destroyed += !visible; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation()->rootViewController()->rootView()->canvas() != nullptr; }, 3000));
+    // The same native window all along: no black gap while one is torn down and made again.
+    EXPECT_EQ(delegate.window->winId(), before);
+    EXPECT_EQ(delegate.window->windowHandle(), native);
+    EXPECT_EQ(destroyed, 0);
     EXPECT_EQ(delegate.window->centralWidget()->objectName(), "BaseNavigationController");
 }
 
