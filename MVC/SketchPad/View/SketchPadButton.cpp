@@ -1,5 +1,7 @@
 #include "SketchPadButton.h"
 
+#include "ui/Palette.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,7 +79,7 @@ void SketchPadButton::paintEvent(QPaintEvent*) {
     const QRectF area = rect();
     const QPointF centre = area.center();
     const bool pressed = isDown();
-    QColor tint = selected_ && style_ != Style::bar ? palette::accent : palette::ink;
+    QColor tint = selected_ && style_ != Style::bar ? inkvale::palette::accent() : kIconInk;
     if (!isEnabled()) tint.setAlphaF(0.35);
 
     if (style_ == Style::round) {
@@ -91,7 +93,7 @@ void SketchPadButton::paintEvent(QPaintEvent*) {
         painter.setBrush(pressed ? QColor(255, 236, 236) : QColor(Qt::white));
         painter.drawEllipse(centre, r, r);
     } else if (pressed || (underMouse() && style_ == Style::bar)) {
-        QColor wash = palette::accent;
+        QColor wash = inkvale::palette::accent();
         wash.setAlphaF(pressed ? 0.18 : 0.08);
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);

@@ -7,12 +7,8 @@
 
 namespace sketchpad {
 
-// The drawing screen's colours, defined once.
-namespace palette {
-inline const QColor accent{253, 111, 113};
-inline const QColor ink{44, 44, 46};       // icons
-inline const QColor muted{142, 142, 147};  // grab handle
-}  // namespace palette
+// The colour of icons at rest (the accent marks a selected toggle).
+inline const QColor kIconInk{44, 44, 46};
 
 class SketchPadButton : public QAbstractButton {
     Q_OBJECT
