@@ -51,6 +51,7 @@ public:
     static constexpr double kDefaultOpacity = 0.3;
     static constexpr double kDefaultPointSize = 4;
     static constexpr double kDefaultPointStep = 1;
+    static constexpr double kDefaultForceOnTap = 1;
 
     double opacity() const { return opacity_; }
     void setOpacity(double opacity);
@@ -58,7 +59,7 @@ public:
     double pointStep = kDefaultPointStep;        // view points; positive
     double forceSensitive = 0;                   // exponent on the pressure; 0 ignores it
     bool scaleWithCanvas = false;                // true: size and step are not divided by the zoom
-    double forceOnTap = 1;                       // force of segments made without one
+    double forceOnTap = kDefaultForceOnTap;      // force of segments made without one
     const platform::Color& color() const { return color_; }
     void setColor(const platform::Color& color);
     Rotation rotation() const { return rotation_; }

@@ -59,13 +59,13 @@ std::shared_ptr<MLTexture> Canvas::makeTexture(const std::vector<uint8_t>& data,
         if (auto existing = texture(*id)) return existing;
     auto made = MetalView::makeTexture(data, std::move(id));
     textures_.push_back(made);
+    texturesByID_.emplace(made->id, made);  // the first registration of an id is the one found
     return made;
 }
 
 std::shared_ptr<MLTexture> Canvas::texture(const std::string& id) const {
-    for (auto& texture : textures_)
-        if (texture->id == id) return texture;
-    return nullptr;
+    auto found = texturesByID_.find(id);
+    return found == texturesByID_.end() ? nullptr : found->second;
 }
 
 // ---------------------------------------------------------------- zoom and scroll

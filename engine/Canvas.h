@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Brush;
@@ -70,6 +71,8 @@ public:
         return brush;
     }
     void registerBrush(const std::shared_ptr<Brush>& brush);
+    // The whole file; throws gpu::Error when it cannot be opened or read.
+    static std::vector<uint8_t> readFile(const std::string& path);
 
     const std::shared_ptr<Brush>& currentBrush() const { return currentBrush_; }
     void setCurrentBrush(std::shared_ptr<Brush> brush) { currentBrush_ = std::move(brush); }
@@ -80,6 +83,7 @@ public:
     const std::vector<std::shared_ptr<MLTexture>>& textures() const { return textures_; }
     // Registers the texture; an id already registered returns that texture undecoded.
     std::shared_ptr<MLTexture> makeTexture(const std::vector<uint8_t>& data, std::optional<std::string> id) override;
+    // The texture registered under this id (case-sensitive), or nothing. Constant time.
     std::shared_ptr<MLTexture> texture(const std::string& id) const;
 
     // ---- zoom and scroll of the screen target
@@ -125,7 +129,6 @@ protected:
     Canvas() = default;
     friend class MetalView;
     std::shared_ptr<Canvas> selfAsCanvas() { return std::static_pointer_cast<Canvas>(shared_from_this()); }
-    static std::vector<uint8_t> readFile(const std::string& path);
 
 private:
     std::shared_ptr<Brush> defaultBrush_;
@@ -136,6 +139,8 @@ private:
     std::shared_ptr<Brush> currentBrush_;
     std::vector<std::shared_ptr<Brush>> registeredBrushes_;
     std::vector<std::shared_ptr<MLTexture>> textures_;
+    // The same textures by id, so a stamp's or a brush's lookup does not walk the list.
+    std::unordered_map<std::string, std::shared_ptr<MLTexture>> texturesByID_;
     std::shared_ptr<CanvasData> data_;
 };
 

@@ -18,6 +18,8 @@ protected:
     }
     void TearDown() override { platform::setLogSink(previousSink); }
 
+    Brush& defaultPen() { return *canvas->defaultBrush(); }
+
     static std::shared_ptr<BrushSelectedModel> picked(BrushCategories category, size_t index) {
         return std::make_shared<BrushSelectedModel>(category, brushCatalog().at(category).at(index));
     }
@@ -34,7 +36,7 @@ protected:
     platform::LogSink previousSink;
 };
 
-TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushEachTime) {
+TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushOnceAndReuseIt) {
     struct Row {
         BrushSelectionType type;
         const char* label;
@@ -47,14 +49,17 @@ TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushEachTime) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         const BrushChoice choice{row.type, nullptr, 12, 0.6, red};
-        const size_t before = canvas->registeredBrushes().size();
-        applyBrush(*canvas, choice);
+        const size_t before = canvas->registeredBrushes().size(), textures = canvas->textures().size();
+        applyBrush(*canvas, {row.type, nullptr, 30, 0.2, platform::Color::white()});
         auto first = canvas->currentBrush();
+        defaultPen().makeCurrent();
         applyBrush(*canvas, choice);
         auto second = canvas->currentBrush();
         ASSERT_TRUE(first && second);
-        EXPECT_NE(first, second);
-        EXPECT_EQ(canvas->registeredBrushes().size(), before + 2);
+        // The second pick takes the brush of the first and sets it up anew.
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(canvas->registeredBrushes().size(), before + 1);
+        EXPECT_EQ(canvas->textures().size(), textures + 1);
         EXPECT_EQ(canvas->registeredBrushes().back(), second);
         EXPECT_TRUE(second->textureID().has_value());
         EXPECT_TRUE(second->texture());
@@ -91,7 +96,7 @@ TEST_F(ApplyBrushTest, CatalogBrushesTakeTheEntrysSpacingAndPatternsGrowWithSize
         SCOPED_TRACE(choice->brushDetail->name + " at " + std::to_string(row.size));
         applyBrush(*canvas, {BrushSelectionType::brush, choice, row.size, 0.8, red});
         auto brush = canvas->currentBrush();
-        ASSERT_EQ(brush, canvas->registeredBrushes().back());
+        ASSERT_EQ(brush->textureID(), choice->brushDetail->brushUrl.absoluteString());
         EXPECT_EQ(brush->pointStep, row.step);
         EXPECT_EQ(brush->pointSize, row.size);
         EXPECT_EQ(brush->opacity(), 0.8);
@@ -100,6 +105,26 @@ TEST_F(ApplyBrushTest, CatalogBrushesTakeTheEntrysSpacingAndPatternsGrowWithSize
         EXPECT_EQ(brush->color(), red);
         EXPECT_TRUE(brush->texture());
     }
+}
+
+TEST_F(ApplyBrushTest, PickingCatalogBrushesAgainAddsNothing) {
+    const auto chalk = picked(BrushCategories::chalk, 1), splash = picked(BrushCategories::splash, 0);
+    applyBrush(*canvas, {BrushSelectionType::brush, chalk, 10, 0.5, red});
+    applyBrush(*canvas, {BrushSelectionType::brush, splash, 10, 0.5, red});
+    const auto chalkBrush = canvas->registeredBrushes().at(canvas->registeredBrushes().size() - 2);
+    const size_t brushes = canvas->registeredBrushes().size(), textures = canvas->textures().size();
+    for (int i = 0; i < 20; ++i) {
+        applyBrush(*canvas, {BrushSelectionType::brush, i % 2 ? splash : chalk, 10.0 + i, 0.5, red});
+        applyBrush(*canvas, {BrushSelectionType::crayon, nullptr, 9, 1, red});
+    }
+    EXPECT_EQ(canvas->registeredBrushes().size(), brushes + 1);  // the crayon's, once
+    EXPECT_EQ(canvas->textures().size(), textures + 1);
+    applyBrush(*canvas, {BrushSelectionType::brush, chalk, 33, 0.25, platform::Color::white()});
+    EXPECT_EQ(canvas->currentBrush(), chalkBrush);
+    EXPECT_EQ(chalkBrush->pointSize, 33);
+    EXPECT_EQ(chalkBrush->opacity(), 0.25);
+    EXPECT_EQ(chalkBrush->forceOnTap, Brush::kDefaultForceOnTap);
+    EXPECT_TRUE(logged.empty());
 }
 
 TEST_F(ApplyBrushTest, PenRenamesTheDefaultBrushAndKeepsItsOtherSettings) {
@@ -124,10 +149,13 @@ TEST_F(ApplyBrushTest, PenRenamesTheDefaultBrushAndKeepsItsOtherSettings) {
 }
 
 TEST_F(ApplyBrushTest, EraserSetsOnlySizeAndOpacity) {
+    applyBrush(*canvas, {BrushSelectionType::eraser, nullptr, 10, 0.2, red});
+    const size_t registered = canvas->registeredBrushes().size();
     applyBrush(*canvas, {BrushSelectionType::eraser, nullptr, 30, 0.7, red});
     auto eraser = std::dynamic_pointer_cast<Eraser>(canvas->currentBrush());
     ASSERT_TRUE(eraser);
     EXPECT_EQ(eraser, canvas->registeredBrushes().back());
+    EXPECT_EQ(canvas->registeredBrushes().size(), registered);  // one eraser serves every pick
     EXPECT_EQ(eraser->name(), "Eraser");
     EXPECT_FALSE(eraser->textureID().has_value());
     EXPECT_EQ(eraser->pointSize, 30);

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 
 #include <exception>
+#include <typeinfo>
 
 namespace {
 
@@ -33,8 +34,19 @@ auto registered(Register registerBrush) -> decltype(registerBrush()) {
     }
 }
 
+// The brush for a catalog texture file. The texture is registered once, under the file's URL
+// as its id, and the brush made for it is taken again by every later pick of the same file:
+// picking brushes over and over adds nothing to the canvas's registries after the first
+// pick of each. Every pick sets all of the brush's settings again, so nothing carries over.
 std::shared_ptr<Brush> registerTextured(Canvas& canvas, const BrushDetailModel& detail) {
-    return registered([&] { return canvas.registerBrushFromFile<Brush>(std::nullopt, detail.brushUrl.path); });
+    const std::string id = detail.brushUrl.absoluteString();
+    if (canvas.texture(id))
+        for (const auto& brush : canvas.registeredBrushes())
+            if (brush->textureID() == id && typeid(*brush) == typeid(Brush)) return brush;
+    return registered([&] {
+        canvas.makeTexture(Canvas::readFile(detail.brushUrl.path), id);
+        return canvas.registerBrush<Brush>(std::nullopt, std::optional<std::string>(id));
+    });
 }
 
 // The pencil and the crayon: a new brush from the entry's texture, set up from the choice.
@@ -47,6 +59,7 @@ std::shared_ptr<Brush> registerStandalone(Canvas& canvas, const BrushDetailModel
     brush->pointStep = detail.spacing;
     brush->setRotation(detail.rotation);
     brush->forceSensitive = forceSensitive;
+    brush->forceOnTap = Brush::kDefaultForceOnTap;
     brush->setColor(choice.brushColor);
     return brush;
 }
@@ -89,15 +102,19 @@ void applyBrush(Canvas& canvas, const BrushChoice& choice) {
             brush->pointStep = detail.spacing + (isPattern ? choice.brushSize * kPatternStepPerSize : 0);
             brush->setRotation(detail.rotation);
             brush->forceSensitive = kBrushForceSensitive;
+            brush->forceOnTap = Brush::kDefaultForceOnTap;
             brush->setColor(choice.brushColor);
             brush->makeCurrent();
             return;
         }
         case BrushSelectionType::eraser: {
-            auto eraser = registered([&] {
-                return std::static_pointer_cast<Brush>(
-                    canvas.registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>()));
-            });
+            // One eraser serves every pick of it, as one brush serves each catalog file.
+            std::shared_ptr<Brush> eraser = canvas.brush(std::string("Eraser"));
+            if (!dynamic_cast<Eraser*>(eraser.get()))
+                eraser = registered([&] {
+                    return std::static_pointer_cast<Brush>(
+                        canvas.registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>()));
+                });
             if (!eraser) return;
             eraser->setOpacity(choice.brushOpacity);
             eraser->pointSize = choice.brushSize;
