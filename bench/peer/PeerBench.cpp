@@ -1,6 +1,6 @@
 // Penmark next to a peer, libmypaint's CPU renderer, on the very same dab stream.
 //
-// The stream: strokes of touch samples 4 points apart on a 1024 × 768 point canvas at scale
+// The stream: strokes of touch samples 4.2 points apart on a 1024 × 768 point canvas at scale
 // 2 (2048 × 1536 pixels). A pen with a step of 1 point makes about 4 dabs per sample, 2 px
 // apart. Penmark gets the touches, exactly as a host delivers them; libmypaint gets the dabs
 // Penmark made from them (centre, radius, colour, opacity), one atomic batch per touch
@@ -18,6 +18,7 @@ extern "C" {
 #include <mypaint-surface.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -28,7 +29,7 @@ extern "C" {
 namespace {
 
 constexpr double kWidth = 1024, kHeight = 768, kScale = 2;
-constexpr double kSampleSpacing = 4;  // points between touch samples
+constexpr double kSampleSpacing = 4.2;  // points between touch samples: two segments of two dabs
 constexpr int kSamplesPerStroke = 100;
 const platform::Color kColor{0.15, 0.3, 0.75, 1};
 
@@ -100,6 +101,7 @@ Workload makeWorkload(double dabPixels, size_t dabs) {
     work.dabPixels = dabPixels;
     const int strokes = int(dabs / (kSamplesPerStroke * 4)) + 1;
     work.strokes = makeStrokes(strokes);
+    benchCanvas(kWidth, kHeight, kScale);  // the bundle and the screen scale
     auto canvas = MetalView::make<RecordingCanvas>({{0, 0}, {kWidth, kHeight}}, kScale);
     canvas->layoutSubviews();
     setUpPen(*canvas, dabPixels);
@@ -186,15 +188,20 @@ void mypaintRedraw(benchmark::State& state, const Workload& work) {
 
 // ---------------------------------------------------------------- ratios
 
-// Keeps each benchmark's wall time per iteration, for the ratios printed at the end.
+// Keeps each benchmark's least wall time per iteration (repetitions disturbed least by the
+// rest of the machine), for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / 1e3;  // reported in ms
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const double time = run.GetAdjustedRealTime() / 1e3;  // reported in ms
+            auto [entry, fresh] = seconds.emplace(run.run_name.function_name, time);
+            if (!fresh) entry->second = std::min(entry->second, time);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
