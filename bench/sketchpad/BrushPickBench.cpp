@@ -34,9 +34,9 @@ std::vector<BrushChoice> pickCycle() {
 
 void BM_BrushPicks(benchmark::State& state) {
     const int picks = int(state.range(0));
-    const auto cycle = pickCycle();
     for (auto _ : state) {
-        auto canvas = benchCanvas(1024, 768, 2);
+        auto canvas = benchCanvas(1024, 768, 2);  // also points the bundle at the brush textures
+        const auto cycle = pickCycle();
         finish(*canvas);
         double after40 = 0;
         for (int i = 0; i < picks; ++i) {
