@@ -92,30 +92,44 @@ void Brush::buildPipeline() {
     }
 }
 
-void Brush::draw(LineStrip& strip, RenderTarget* target) {
-    RenderTarget* into = target;
+RenderTarget* Brush::drawingTarget(RenderTarget* target) const {
+    if (target) return target;
     auto canvas = this->target();
-    if (!into && canvas) into = canvas->screenTarget();
+    return canvas ? canvas->screenTarget() : nullptr;
+}
+
+void Brush::draw(LineStrip& strip, RenderTarget* target) {
+    RenderTarget* into = drawingTarget(target);
     if (strip.lines.empty() || !into) return;
     // A brush without a pipeline (no canvas, device or library when it was made) draws nothing.
     if (!pipelineState_) return;
-
     into->beginCommands();
-    auto encoder = into->makeEncoder();
-    if (encoder) encoder->setRenderPipelineState(pipelineState_);
     auto buffer = strip.vertexBuffer(rotation_, into);
-    if (!buffer) {
-        if (encoder) encoder->endEncoding();
+    encodeDots(buffer, buffer ? int(buffer->length() / sizeof(Point)) : 0, *into);
+}
+
+void Brush::drawDots(LineStrip& strip, size_t first, RenderTarget* target) {
+    RenderTarget* into = drawingTarget(target);
+    if (first >= strip.dots().size() || !into || !pipelineState_) return;
+    into->beginCommands();
+    encodeDots(strip.vertexBuffer(first), int(strip.dots().size() - first), *into);
+}
+
+void Brush::encodeDots(const std::shared_ptr<gpu::Buffer>& dots, int count, RenderTarget& into) {
+    auto encoder = into.makeEncoder();
+    if (!encoder) return;
+    encoder->setRenderPipelineState(pipelineState_);
+    if (!dots) {
+        encoder->endEncoding();
         return;
     }
-    if (!encoder) return;
-    encoder->setVertexBuffer(buffer, 0, 0);
-    encoder->setVertexBuffer(into->uniform_buffer(), 0, 1);
-    encoder->setVertexBuffer(into->transform_buffer(), 0, 2);
+    encoder->setVertexBuffer(dots, 0, 0);
+    encoder->setVertexBuffer(into.uniform_buffer(), 0, 1);
+    encoder->setVertexBuffer(into.transform_buffer(), 0, 2);
     if (auto dotTexture = texture()) encoder->setFragmentTexture(dotTexture, 0);
-    encoder->drawPrimitives(gpu::PrimitiveType::point, 0, strip.vertexCount);
+    encoder->drawPrimitives(gpu::PrimitiveType::point, 0, count);
     encoder->endEncoding();
-    dotCounter::add(uint64_t(strip.vertexCount));
+    dotCounter::add(uint64_t(count));
 }
 
 // ---------------------------------------------------------------- strokes

@@ -86,6 +86,9 @@ public:
     // Encodes the strip's dots into the target (the canvas's screen target when none is
     // given). Leaves the command buffer open: the caller submits.
     virtual void draw(LineStrip& strip, RenderTarget* target);
+    // Encodes the strip's dots from `first` on, the same way; for the part of an open stroke
+    // not drawn yet.
+    void drawDots(LineStrip& strip, size_t first, RenderTarget* target);
 
     // ---- strokes
     BezierGenerator bezierGenerator{BezierGenerator::Style::quadratic};
@@ -102,6 +105,9 @@ protected:
     Brush(std::optional<std::string> name, std::optional<std::string> textureID, const std::shared_ptr<Canvas>& canvas);
 
 private:
+    RenderTarget* drawingTarget(RenderTarget* target) const;
+    void encodeDots(const std::shared_ptr<gpu::Buffer>& dots, int count, RenderTarget& into);
+
     std::string name_;
     std::optional<std::string> textureID_;
     std::weak_ptr<Canvas> target_;

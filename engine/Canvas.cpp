@@ -93,6 +93,8 @@ std::optional<Image> Canvas::snapshot() {
 void Canvas::resetData(bool redraw) {
     auto old = data_;
     data_ = std::make_shared<CanvasData>();
+    snapshots_.clear();
+    screenMatchesRecord_ = false;
     data_->observers = old->observers;
     if (redraw) this->redraw(nullptr);
     data_->observers->dataReplaced(*old, *data_);
@@ -114,18 +116,116 @@ void Canvas::redraw(RenderTarget* target) {
     RenderTarget* into = target ? target : screenTarget();
     if (!into) return;
     data_->closeCurrentElement();
+    const bool screen = into == screenTarget();
+    if (screen) {
+        // Everything is drawn again: dots waiting to be drawn would only be cleared away.
+        into->discardDeferred();
+        pendingStrip_.reset();
+    }
     into->resize(drawableSize());
-    into->clear();
-    for (auto& element : data_->elements) element->draw(into);
+    const auto& elements = data_->elements;
+    const RedrawSnapshots::Key key = snapshotKey(*into);
+    const bool useSnapshots = screen && snapshotsEnabled_;
+    // Pictures are taken on the way only under the viewport of the last redraw: zooming and
+    // scrolling redraw many times under viewports that are not worth keeping.
+    const bool takePictures = useSnapshots && screenKey_ == key;
+    const RedrawSnapshots::Snapshot* start = useSnapshots ? snapshots_.nearest(key, elements) : nullptr;
+    size_t first = 0;
+    if (start) {
+        into->copyContents(start->texture);
+        first = start->elements.size();
+    } else {
+        into->clearContents();
+    }
+    // Only the last few due points are kept, so only they are taken.
+    const size_t span = (RedrawSnapshots::kMaxSnapshots - 1) * RedrawSnapshots::kElementsBetween;
+    const size_t keepFrom = elements.size() > span ? elements.size() - span : 0;
+    size_t lastPicture = first, dotsSince = 0;
+    for (size_t i = first; i < elements.size(); ++i) {
+        elements[i]->draw(into);
+        if (!takePictures) continue;
+        dotsSince += RedrawSnapshots::cost(*elements[i]);
+        const bool due = i + 1 - lastPicture >= RedrawSnapshots::kElementsBetween || dotsSince >= RedrawSnapshots::kDotsBetween;
+        if (due && i + 1 >= keepFrom) {
+            takeSnapshot(*into, i + 1);
+            lastPicture = i + 1;
+            dotsSince = 0;
+        }
+    }
     into->submitCommands();
+    if (screen) {
+        screenMatchesRecord_ = true;
+        screenKey_ = key;
+    }
     actionObservers_->canvasRedrawn(*this, *into);
 }
 
+void Canvas::setRedrawSnapshotsEnabled(bool enabled) {
+    snapshotsEnabled_ = enabled;
+    if (!enabled) snapshots_.clear();
+}
+
+RedrawSnapshots::Key Canvas::snapshotKey(const RenderTarget& target) const {
+    RedrawSnapshots::Key key;
+    key.width = int(target.drawableSize().width);
+    key.height = int(target.drawableSize().height);
+    key.scale = target.scale();
+    key.zoom = target.zoom();
+    key.contentOffset = target.contentOffset();
+    key.contentScaleFactor = contentScaleFactor();
+    key.nativeScale = platform::Screen::main().nativeScale();
+    return key;
+}
+
+void Canvas::takeSnapshot(RenderTarget& target, size_t count) {
+    const RedrawSnapshots::Key key = snapshotKey(target);
+    auto current = target.texture();
+    if (!current || current->width() != key.width || current->height() != key.height || !device()) return;
+    auto picture = snapshots_.recycle(key, *data_);
+    if (!picture) {
+        auto descriptor = gpu::TextureDescriptor::texture2D(colorPixelFormat(), key.width, key.height, false);
+        descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
+        picture = device()->newTexture(descriptor);
+        if (!picture) return;
+    }
+    target.copyContentsInto(picture);
+    const auto& elements = data_->elements;
+    snapshots_.add(key, {elements.begin(), elements.begin() + std::ptrdiff_t(count)}, std::move(picture));
+}
+
+void Canvas::takeSnapshotIfDue() {
+    RenderTarget* screen = screenTarget();
+    if (!snapshotsEnabled_ || !screen || !screenMatchesRecord_ || !screenKey_) return;
+    const RedrawSnapshots::Key key = snapshotKey(*screen);
+    if (!(*screenKey_ == key) || !snapshots_.isDue(key, data_->elements, data_->elements.size())) return;
+    takeSnapshot(*screen, data_->elements.size());
+    screen->submitCommands();
+}
+
 void Canvas::drawLines(const std::vector<MLLine>& lines) {
+    auto* open = dynamic_cast<LineStrip*>(data_->currentElement.get());
+    const size_t drawnBefore = open && open->brush.lock() == currentBrush_ ? open->dots().size() : 0;
     data_->addLines(lines, currentBrush_);
-    LineStrip strip(lines, currentBrush_);
-    if (auto brush = strip.brush.lock()) brush->draw(strip, screenTarget());
-    if (screenTarget()) screenTarget()->submitCommands();
+    RenderTarget* screen = screenTarget();
+    auto strip = std::dynamic_pointer_cast<LineStrip>(data_->currentElement);
+    if (lines.empty() || !screen || !strip) return;
+    // The recorded strip's new dots are the ones drawn, so the screen shows what a redraw
+    // would. Samples that arrive before the next frame are drawn together.
+    if (pendingStrip_ != strip) {
+        screen->drawDeferred();
+        pendingStrip_ = strip;
+        pendingFrom_ = drawnBefore;
+    }
+    screen->deferDrawing([this] { drawPendingDots(); });
+}
+
+void Canvas::drawPendingDots() {
+    auto strip = std::move(pendingStrip_);
+    pendingStrip_.reset();
+    RenderTarget* screen = screenTarget();
+    if (!strip || !screen) return;
+    if (auto brush = strip->brush.lock()) brush->drawDots(*strip, pendingFrom_, screen);
+    screen->submitCommands();
 }
 
 void Canvas::drawTap(CGPoint at, std::optional<CGPoint> to) {
@@ -139,12 +239,21 @@ void Canvas::placeChartlet(CGPoint center, CGSize size, const std::string& textu
     data_->addChartlet(chartlet, grouped);
     if (printer_) printer_->printChartlet(*chartlet, screenTarget());
     if (screenTarget()) screenTarget()->submitCommands();
+    takeSnapshotIfDue();
     setNeedsDisplay();
     actionObservers_->chartletPlaced(*this, *chartlet);
 }
 
 void Canvas::clear(bool display) {
-    if (screenTarget()) screenTarget()->clear();
+    if (RenderTarget* screen = screenTarget()) {
+        screen->discardDeferred();  // dots waiting to be drawn would be cleared away
+        pendingStrip_.reset();
+        screen->clear();
+        // A recorded clear leaves an empty drawing on a blank target; otherwise the record
+        // still holds what the target no longer shows.
+        screenMatchesRecord_ = display;
+        if (display) screenKey_ = snapshotKey(*screen);
+    }
     if (display) {
         setNeedsDisplay();
         data_->recordClear();
@@ -194,5 +303,6 @@ void Canvas::touchesEnded(const std::vector<platform::Touch>& touches) {
     auto brush = currentBrush_;
     brush->strokeEnded(*pan, *this);
     data_->closeCurrentElement();
+    takeSnapshotIfDue();
     actionObservers_->lineEnded(*this, *pan);
 }

@@ -7,6 +7,7 @@
 #include "CanvasData.h"
 #include "MetalView.h"
 #include "Observers.h"
+#include "RedrawSnapshots.h"
 #include "core/Touch.h"
 
 #include <memory>
@@ -103,8 +104,13 @@ public:
     virtual void resetData(bool redraw);
     virtual bool undo();
     virtual bool redo();
-    // Replays every element into the target (the screen target when none is given).
+    // Replays every element into the target (the screen target when none is given). The
+    // screen target starts from the nearest snapshot of the drawing when one fits.
     virtual void redraw(RenderTarget* target = nullptr);
+    // The snapshots of the drawing that undo, redo and clears start from.
+    const RedrawSnapshots& redrawSnapshots() const { return snapshots_; }
+    // Off: every redraw replays the whole record (for comparisons).
+    void setRedrawSnapshotsEnabled(bool enabled);
     // Records the lines in the data and draws just them at once.
     virtual void drawLines(const std::vector<MLLine>& lines);
     virtual void drawTap(CGPoint at, std::optional<CGPoint> to = std::nullopt);
@@ -142,6 +148,22 @@ private:
     // The same textures by id, so a stamp's or a brush's lookup does not walk the list.
     std::unordered_map<std::string, std::shared_ptr<MLTexture>> texturesByID_;
     std::shared_ptr<CanvasData> data_;
+
+    // Painting: the open stroke's dots from pendingFrom_ on are recorded but not drawn yet;
+    // they are drawn together at the next frame or use of the screen target.
+    void drawPendingDots();
+    std::shared_ptr<LineStrip> pendingStrip_;
+    size_t pendingFrom_ = 0;
+
+    // Undo and redo: pictures of the drawing, kept while the screen target shows exactly what
+    // a redraw of the record would (set by a redraw under the same viewport).
+    RedrawSnapshots::Key snapshotKey(const RenderTarget& target) const;
+    void takeSnapshotIfDue();
+    void takeSnapshot(RenderTarget& target, size_t count);
+    RedrawSnapshots snapshots_;
+    bool snapshotsEnabled_ = true;
+    bool screenMatchesRecord_ = false;
+    std::optional<RedrawSnapshots::Key> screenKey_;
 };
 
 // How view points map to content points: (view + offset) ÷ scale, with the offset and scale

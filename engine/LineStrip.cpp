@@ -32,17 +32,6 @@ double realDotCount(const MLLine& line) {
 
 bool isFinite(CGPoint point) { return std::isfinite(point.x) && std::isfinite(point.y); }
 
-// Dots are generated into one reusable scratch array before they are copied to the GPU.
-Point* scratch(size_t count) {
-    static std::unique_ptr<Point[]> storage;
-    static size_t capacity = 0;
-    if (count > capacity) {
-        capacity = std::max(count, capacity * 2);
-        storage = std::make_unique_for_overwrite<Point[]>(capacity);
-    }
-    return storage.get();
-}
-
 // A strip never holds more dots than this (768 MiB of records): far more than any stroke
 // a person draws, and well within what one GPU draw can count.
 constexpr size_t kMaxDotsPerStrip = size_t(1) << 24;
@@ -166,11 +155,6 @@ void LineStrip::draw(RenderTarget* target) {
     if (auto owner = brush.lock()) owner->draw(*this, target);
 }
 
-void LineStrip::addLines(const std::vector<MLLine>& more) {
-    lines.insert(lines.end(), more.begin(), more.end());
-    vertex_buffer.reset();
-}
-
 const RenderTarget* LineStrip::defaultTarget() const {
     if (auto owner = brush.lock())
         if (auto canvas = owner->target()) return canvas->screenTarget();
@@ -182,45 +166,88 @@ double LineStrip::scaleFactor() const {
     return contentScaleFactor(owner ? owner->target().get() : nullptr);
 }
 
-std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation, const RenderTarget* target) {
-    // The lines are in content points; a window moved to a screen of another pixel ratio
-    // needs them in pixels of the new factor.
-    if (builtScaleFactor_ != scaleFactor()) vertex_buffer.reset();
-    // Dots cut to one window are rebuilt for a target that shows another part or scale.
-    if (vertex_buffer && cut_) {
-        const RenderTarget* into = target ? target : defaultTarget();
-        if ((into ? dotWindow(*into) : std::nullopt) != cutTo_) vertex_buffer.reset();
+bool LineStrip::makeDots(size_t from, const Rotation& rotation, const DotWindow* window, std::vector<Point>& out) {
+    const double scale = scaleFactor();
+    // Two passes over the ranges (cheap arithmetic) instead of keeping them.
+    const size_t start = out.size();
+    size_t total = start;
+    bool complete = true;
+    for (size_t i = from; i < lines.size(); ++i) {
+        const DotRange range = dotRange(lines[i], scale, window);
+        complete = complete && range.complete;
+        total += std::min(range.size(), kMaxDotsPerStrip - std::min(total, kMaxDotsPerStrip));
     }
-    if (!vertex_buffer) rebuildVertexBuffer(rotation, target);
+    out.resize(total);
+    size_t written = start;
+    for (size_t i = from; i < lines.size(); ++i) {
+        DotRange range = dotRange(lines[i], scale, window);
+        if (range.size() > total - written) range.end = range.first + double(total - written) * range.stride;
+        written += generateDots(lines[i], color, scale, rotation, range, out.data() + written);
+    }
+    out.resize(written);
+    return complete;
+}
+
+void LineStrip::addLines(const std::vector<MLLine>& more) {
+    if (more.empty()) return;
+    const size_t from = lines.size();
+    lines.insert(lines.end(), more.begin(), more.end());
+    vertex_buffer.reset();
+    auto owner = brush.lock();
+    const Rotation rotation = owner ? owner->rotation() : Rotation{};
+    const RenderTarget* screen = defaultTarget();
+    const std::optional<DotWindow> window = screen ? dotWindow(*screen) : std::nullopt;
+    if (!dotsMade_ || window != cutTo_ || builtScaleFactor_ != scaleFactor()) {
+        // The screen shows another window, or the canvas another scale, than the dots were
+        // made for: all of them anew.
+        rebuildVertexBuffer(rotation);
+        vertex_buffer.reset();
+        return;
+    }
+    cut_ = !makeDots(from, rotation, window ? &*window : nullptr, dots_) || cut_;
+}
+
+std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation, const RenderTarget* target) {
+    const RenderTarget* screen = defaultTarget();
+    const RenderTarget* into = target ? target : screen;
+    const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
+    if (!fits(window)) {
+        if (into != screen) {
+            // Another target (an image of the canvas): dots of its own, the screen's stay.
+            std::vector<Point> own;
+            makeDots(0, rotation, window ? &*window : nullptr, own);
+            auto device = sharedDevice();
+            return device && !own.empty()
+                       ? device->newBuffer(own.data(), own.size() * sizeof(Point), gpu::ResourceCPUCacheModeWriteCombined)
+                       : nullptr;
+        }
+        rebuildVertexBuffer(rotation, into);
+    }
+    if (!vertex_buffer) {
+        vertexCount = int(dots_.size());
+        vertex_buffer = vertexBuffer(size_t(0));
+    }
     return vertex_buffer;
+}
+
+std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(size_t first) const {
+    if (first >= dots_.size()) return nullptr;
+    auto device = sharedDevice();
+    return device ? device->newBuffer(dots_.data() + first, (dots_.size() - first) * sizeof(Point),
+                                      gpu::ResourceCPUCacheModeWriteCombined)
+                  : nullptr;
 }
 
 void LineStrip::rebuildVertexBuffer(const Rotation& rotation, const RenderTarget* target) {
     if (lines.empty()) return;
-    const double scaleFactor = this->scaleFactor();
-    builtScaleFactor_ = scaleFactor;
     const RenderTarget* into = target ? target : defaultTarget();
     const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
-    const DotWindow* cut = window ? &*window : nullptr;
-
-    // Two passes over the ranges (cheap arithmetic) instead of keeping them.
-    size_t total = 0;
-    bool complete = true;
-    for (const MLLine& line : lines) {
-        const DotRange range = dotRange(line, scaleFactor, cut);
-        complete = complete && range.complete;
-        total += std::min(range.size(), kMaxDotsPerStrip - std::min(total, kMaxDotsPerStrip));
-    }
-    Point* dots = scratch(total);
-    size_t written = 0;
-    for (const MLLine& line : lines) {
-        DotRange range = dotRange(line, scaleFactor, cut);
-        if (range.size() > total - written) range.end = range.first + double(total - written) * range.stride;
-        written += generateDots(line, color, scaleFactor, rotation, range, dots + written);
-    }
-    cut_ = !complete;
+    dots_.clear();
+    builtScaleFactor_ = scaleFactor();
+    cut_ = !makeDots(0, rotation, window ? &*window : nullptr, dots_);
     cutTo_ = window;
-    vertexCount = int(written);
-    auto device = sharedDevice();
-    vertex_buffer = device ? device->newBuffer(dots, written * sizeof(Point), gpu::ResourceCPUCacheModeWriteCombined) : nullptr;
+    dotsMade_ = true;
+    ++dotsVersion_;
+    vertexCount = int(dots_.size());
+    vertex_buffer = vertexBuffer(size_t(0));
 }

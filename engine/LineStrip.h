@@ -1,6 +1,7 @@
 #pragma once
 // Stroke segments and the stroke element: the segments of one stroke drawn with one brush,
-// turned into evenly spaced dots (one Point record each) in a cached vertex buffer.
+// turned into evenly spaced dots (one Point record each), kept on the CPU as lines arrive
+// and in a cached vertex buffer.
 #include "CanvasElement.h"
 #include "Records.h"
 
@@ -68,25 +69,50 @@ public:
     MLColor color;
     std::vector<MLLine> lines;
     std::weak_ptr<Brush> brush;
-    int vertexCount = 0;
+    int vertexCount = 0;  // dots in the last built vertex buffer
     std::shared_ptr<gpu::Buffer> vertex_buffer;
 
     void draw(RenderTarget* target) override;
 
+    // Appends the lines and makes their dots with the brush's rotation for the screen
+    // target's window. The dots made before stay as they are while that window stays, so
+    // what was painted of an open stroke is what a redraw paints, byte for byte.
     void addLines(const std::vector<MLLine>& more);
-    // The cached dots, built first when absent, when they were cut to another target's window
-    // or made at another content scale factor than the canvas's now; can still be nothing
-    // (no lines, no device). Without a target, the brush's
-    // canvas's screen target.
+    // The strip's dots for the screen target, in drawing order.
+    const std::vector<Point>& dots() const { return dots_; }
+    // Counts the times the dots were made anew (not appended to); a picture of the strip
+    // stays true while it holds.
+    uint64_t dotsVersion() const { return dotsVersion_; }
+    // The dots as a buffer for the target (without one, the brush's canvas's screen target):
+    // the cached buffer of dots() when they fit its window, made first when absent; the dots
+    // made anew when the screen target shows another window or the canvas has another content
+    // scale factor; a buffer of its own for any other target whose window they do not fit.
+    // Can be nothing (no lines, no device).
     std::shared_ptr<gpu::Buffer> vertexBuffer(const Rotation& rotation, const RenderTarget* target = nullptr);
+    // A new buffer of dots() from `first` on, or nothing (none, no device).
+    std::shared_ptr<gpu::Buffer> vertexBuffer(size_t first) const;
+    // Makes every dot again for the target's window (the screen target's without one) and
+    // their buffer.
     void rebuildVertexBuffer(const Rotation& rotation, const RenderTarget* target = nullptr);
 
 private:
     const RenderTarget* defaultTarget() const;
     double scaleFactor() const;
-    double builtScaleFactor_ = 0;  // the content scale factor the cached dots were made at
-    // Whether the cached dots were cut (clipped or thinned), and the window they were cut
-    // to (nothing: no target was known).
+    // The dots of lines [from, lines.size()) cut to the window, appended to `out`; whether
+    // every one of them was made (none clipped or thinned).
+    bool makeDots(size_t from, const Rotation& rotation, const DotWindow* window, std::vector<Point>& out);
+    // Whether dots_ serve a target with this window: made at the canvas's content scale
+    // factor now, and cut to that window when they were cut at all.
+    bool fits(const std::optional<DotWindow>& window) const {
+        return dotsMade_ && builtScaleFactor_ == scaleFactor() && (!cut_ || window == cutTo_);
+    }
+
+    std::vector<Point> dots_;
+    bool dotsMade_ = false;
+    double builtScaleFactor_ = 0;  // the content scale factor dots_ were made at
+    uint64_t dotsVersion_ = 0;
+    // Whether dots_ were cut (clipped or thinned), and the window they were cut to
+    // (nothing: no target was known).
     bool cut_ = false;
     std::optional<DotWindow> cutTo_;
 };

@@ -28,16 +28,19 @@ void RenderTarget::initialize(CGSize size, gpu::PixelFormat pixelFormat, std::sh
 }
 
 void RenderTarget::setScale(double scale) {
+    drawDeferred();
     scale_ = scale;
     rebuildTransformBuffer();
 }
 
 void RenderTarget::setContentOffset(CGPoint offset) {
+    drawDeferred();
     contentOffset_ = offset;
     rebuildTransformBuffer();
 }
 
 void RenderTarget::clear() {
+    drawDeferred();
     texture_ = makeBlankTexture();
     renderPassDescriptor_->colorAttachments[0].texture = texture_;
     ++generation_;
@@ -45,6 +48,7 @@ void RenderTarget::clear() {
 }
 
 void RenderTarget::resize(CGSize size) {
+    drawDeferred();
     drawableSize_ = size;
     magnification_ = zoom_ / scale_;
     uniform_buffer_ = Matrix::shared().projection(size.width, size.height, magnification_).makeBuffer(device_.get());
@@ -62,7 +66,60 @@ void RenderTarget::rebuildTransformBuffer() {
 }
 
 void RenderTarget::beginCommands() {
+    drawDeferred();
     if (!commandBuffer_ && commandQueue_) commandBuffer_ = commandQueue_->makeCommandBuffer();
+}
+
+void RenderTarget::deferDrawing(std::function<void()> work) {
+    deferred_ = std::move(work);
+    ++generation_;
+}
+
+void RenderTarget::drawDeferred() const {
+    if (!deferred_) return;
+    auto work = std::move(deferred_);
+    deferred_ = nullptr;
+    work();
+}
+
+void RenderTarget::clearContents() {
+    drawDeferred();
+    const int width = int(drawableSize_.width), height = int(drawableSize_.height);
+    if (!texture_ || texture_->width() != width || texture_->height() != height || !commandQueue_) {
+        clear();
+        return;
+    }
+    beginCommands();
+    gpu::RenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = texture_;
+    pass.colorAttachments[0].loadAction = gpu::LoadAction::clear;
+    pass.colorAttachments[0].clearColor = {0, 0, 0, 0};
+    pass.colorAttachments[0].storeAction = gpu::StoreAction::store;
+    if (auto encoder = commandBuffer_->makeRenderCommandEncoder(pass)) encoder->endEncoding();
+    ++generation_;
+}
+
+void RenderTarget::copyContents(const std::shared_ptr<gpu::Texture>& picture) {
+    drawDeferred();
+    if (!picture) return;
+    if (!texture_ || texture_->width() != picture->width() || texture_->height() != picture->height()) clear();
+    if (!texture_) return;
+    beginCommands();
+    if (auto blit = commandBuffer_ ? commandBuffer_->makeBlitCommandEncoder() : nullptr) {
+        blit->copyFromTexture(picture, texture_);
+        blit->endEncoding();
+    }
+    ++generation_;
+}
+
+void RenderTarget::copyContentsInto(const std::shared_ptr<gpu::Texture>& into) {
+    drawDeferred();
+    if (!texture_ || !into) return;
+    beginCommands();
+    if (auto blit = commandBuffer_ ? commandBuffer_->makeBlitCommandEncoder() : nullptr) {
+        blit->copyFromTexture(texture_, into);
+        blit->endEncoding();
+    }
 }
 
 std::shared_ptr<gpu::RenderCommandEncoder> RenderTarget::makeEncoder() {

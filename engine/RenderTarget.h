@@ -10,6 +10,7 @@
 #include "Records.h"
 #include "gpu/Gpu.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,7 +24,11 @@ public:
     RenderTarget(CGSize size, gpu::PixelFormat pixelFormat, std::shared_ptr<gpu::Device> device);
     virtual ~RenderTarget() = default;
 
-    virtual std::shared_ptr<gpu::Texture> texture() const { return texture_; }
+    // The texture, with any deferred drawing encoded and submitted first.
+    virtual std::shared_ptr<gpu::Texture> texture() const {
+        drawDeferred();
+        return texture_;
+    }
 
     virtual double scale() const { return scale_; }
     virtual void setScale(double scale);
@@ -63,8 +68,28 @@ public:
     // A zero-filled texture of the drawable size, or nothing for a zero area or no device.
     virtual std::shared_ptr<gpu::Texture> makeBlankTexture();
 
-    // Counts submits and clears, so a host can tell when there is something new to show.
+    // Counts submits, clears and deferred drawing, so a host can tell when there is something
+    // new to show.
     uint64_t generation() const { return generation_; }
+
+    // Drawing put off by a drawer (the samples of a stroke that arrive within one frame are
+    // drawn together). It runs, once, before anything else uses the target: a new command
+    // buffer, a clear, a resize or a new transform, or a read of the texture. A second call
+    // replaces work not run yet; the drawer keeps track of what it covers.
+    void deferDrawing(std::function<void()> work);
+    void drawDeferred() const;
+    // Forgets the deferred work without running it (everything is about to be redrawn).
+    void discardDeferred() { deferred_ = nullptr; }
+    bool hasDeferredDrawing() const { return bool(deferred_); }
+
+    // Blanks the texture where it stands when it already has the drawable size (a new blank
+    // texture otherwise), so a redraw does not allocate.
+    virtual void clearContents();
+    // Makes the texture a copy of `picture` (same size and format), in command order; a
+    // texture of another size is remade at the drawable size first.
+    virtual void copyContents(const std::shared_ptr<gpu::Texture>& picture);
+    // Copies the texture, as its commands leave it, into `into`; same size and format.
+    virtual void copyContentsInto(const std::shared_ptr<gpu::Texture>& into);
 
 protected:
     struct NoInit {};
@@ -88,6 +113,7 @@ private:
     std::shared_ptr<gpu::CommandQueue> commandQueue_;
     std::shared_ptr<gpu::Device> device_;
     uint64_t generation_ = 0;
+    mutable std::function<void()> deferred_;
 };
 
 // Renders one canvas's content at scale 1 from the content origin into its own texture and

@@ -91,6 +91,7 @@ void BM_ReplayDrawing(benchmark::State& state) {
     finish(*canvas);
     int64_t dots = 0;
     for (auto& element : canvas->data().elements) dots += static_cast<LineStrip&>(*element).vertexCount;
+    canvas->setRedrawSnapshotsEnabled(false);  // the whole record, every time
     for (auto _ : state) {
         canvas->redraw();
         finish(*canvas);
@@ -124,6 +125,7 @@ void BM_ReplayStrokesAndStamps(benchmark::State& state) {
             canvas->placeChartlet(at, {90, 60}, texture->id, s * 0.1, s % 25 == 0);
         }
     }
+    canvas->setRedrawSnapshotsEnabled(false);
     canvas->redraw();
     finish(*canvas);
     for (auto _ : state) {
@@ -133,6 +135,59 @@ void BM_ReplayStrokesAndStamps(benchmark::State& state) {
     state.counters["elements"] = double(canvas->data().elements.size());
 }
 BENCHMARK(BM_ReplayStrokesAndStamps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Undo and redo at 1,000 strokes on 2048 × 1536, waiting for the GPU after each: `depth`
+// undos in a row, then as many redos. Second argument 0: snapshots off, every redraw
+// replays the whole record (the cost before snapshots), in the same run.
+// The 1,000-stroke drawing of the replay benchmarks, painted as touches would, with or
+// without the redraw snapshots.
+std::shared_ptr<Canvas> paintedDrawing(bool snapshots) {
+    auto canvas = benchCanvas(1024, 768, 2);
+    canvas->setRedrawSnapshotsEnabled(snapshots);
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 8;
+    pen->pointStep = 2;
+    paintStrokes(*canvas, kStrokes, kSamples);
+    finish(*canvas);
+    return canvas;
+}
+
+void BM_UndoRedo(benchmark::State& state) {
+    const int depth = int(state.range(0));
+    auto canvas = paintedDrawing(state.range(1) != 0);
+    for (auto _ : state) {
+        for (int i = 0; i < depth; ++i) {
+            canvas->undo();
+            finish(*canvas);
+        }
+        for (int i = 0; i < depth; ++i) {
+            canvas->redo();
+            finish(*canvas);
+        }
+    }
+    state.counters["ms_per_op"] = benchmark::Counter(double(state.iterations()) * 2 * depth * 1e-3,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["snapshot_MB"] = double(canvas->redrawSnapshots().bytes()) / 1e6;
+    state.SetLabel(state.range(1) ? "snapshots" : "full replay");
+}
+BENCHMARK(BM_UndoRedo)
+    ->Args({1, 1})->Args({10, 1})->Args({40, 1})->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Clearing the 1,000-stroke drawing and undoing the clear, waiting for the GPU after each.
+void BM_ClearAndUndoClear(benchmark::State& state) {
+    auto canvas = paintedDrawing(state.range(0) != 0);
+    for (auto _ : state) {
+        canvas->clear(true);
+        finish(*canvas);
+        canvas->undo();
+        finish(*canvas);
+    }
+    state.counters["ms_per_op"] = benchmark::Counter(double(state.iterations()) * 2 * 1e-3,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(state.range(0) ? "snapshots" : "full replay");
+}
+BENCHMARK(BM_ClearAndUndoClear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // The floor: a bare GL program drawing the very same dot quads into a texture of the same
 // size, one instanced draw per stroke, with nothing else.

@@ -259,7 +259,7 @@ GLenum glBlendFactor(BlendFactor factor) {
 // ---------------------------------------------------------------- command recording
 
 struct Command {
-    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setFragmentTexture, draw, endPass };
+    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setFragmentTexture, draw, endPass, copyTexture };
     explicit Command(Kind kind) : kind(kind) {}
     Kind kind;
     PrimitiveType primitive = PrimitiveType::point;
@@ -270,6 +270,7 @@ struct Command {
     size_t offset = 0;
     ClearColor clearColor;
     std::shared_ptr<const void> resource;
+    std::shared_ptr<const void> destination;  // copyTexture: the texture written
 };
 
 class GLCommandBuffer;
@@ -317,6 +318,26 @@ private:
     std::vector<Command>* commands_;
 };
 
+class GLBlitCommandEncoder final : public BlitCommandEncoder {
+public:
+    explicit GLBlitCommandEncoder(std::vector<Command>& commands) : commands_(&commands) {}
+
+    void copyFromTexture(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) override {
+        if (!commands_ || !source || !destination || source == destination) return;
+        if (source->width() != destination->width() || source->height() != destination->height() ||
+            source->pixelFormat() != destination->pixelFormat())
+            return;
+        Command command{Command::Kind::copyTexture};
+        command.resource = source;
+        command.destination = destination;
+        commands_->push_back(std::move(command));
+    }
+    void endEncoding() override { commands_ = nullptr; }
+
+private:
+    std::vector<Command>* commands_;
+};
+
 // ---------------------------------------------------------------- command execution
 
 class Executor {
@@ -338,6 +359,7 @@ public:
                     break;
                 case Command::Kind::draw: draw(command); break;
                 case Command::Kind::endPass: passOpen_ = false; break;
+                case Command::Kind::copyTexture: copyTexture(command); break;
             }
         }
     }
@@ -357,6 +379,19 @@ private:
                          float(command.clearColor.alpha));
             glClear(GL_COLOR_BUFFER_BIT);
         }
+    }
+
+    // A framebuffer blit of equal rectangles with nearest filtering copies texels exactly.
+    void copyTexture(const Command& command) {
+        auto* source = const_cast<GLTexture*>(static_cast<const GLTexture*>(command.resource.get()));
+        auto* destination = const_cast<GLTexture*>(static_cast<const GLTexture*>(command.destination.get()));
+        passOpen_ = false;
+        const GLuint from = source->framebuffer(), to = destination->framebuffer();  // may bind while made
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer(0, 0, source->width(), source->height(), 0, 0, source->width(), source->height(),
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     }
 
     void applyPipeline(const GLPipelineState& pipeline) {
@@ -446,6 +481,11 @@ public:
         command.resource = attachment.texture;
         commands_.push_back(std::move(command));
         return std::make_shared<GLRenderCommandEncoder>(commands_);
+    }
+
+    std::shared_ptr<BlitCommandEncoder> makeBlitCommandEncoder() override {
+        if (committed_) return nullptr;
+        return std::make_shared<GLBlitCommandEncoder>(commands_);
     }
 
     void presentDrawable(const std::shared_ptr<Drawable>& drawable) override {

@@ -5,7 +5,7 @@
 // nothing above this header includes a GL header.
 //
 // Contents: enums and small records · Buffer · Texture · Library and Function ·
-// pipelines · render passes · encoder and command buffer · queue · Device · loader.
+// pipelines · render passes · encoders and command buffer · queue · Device · loader.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -179,6 +179,16 @@ public:
     virtual void endEncoding() = 0;
 };
 
+// Copies between textures, in command order with the passes around it.
+class BlitCommandEncoder {
+public:
+    virtual ~BlitCommandEncoder() = default;
+    // Copies every texel of the source into the destination, which must have the same size and
+    // pixel format; textures that differ are left alone.
+    virtual void copyFromTexture(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) = 0;
+    virtual void endEncoding() = 0;
+};
+
 // notEnqueued until commit; error when the work could not be issued (the GPU context
 // cannot be made current): then nothing was drawn and no drawable was presented.
 enum class CommandBufferStatus { notEnqueued, committed, error };
@@ -188,6 +198,8 @@ public:
     virtual ~CommandBuffer() = default;
     // An encoder for the pass as the descriptor stands now, or nothing when it has no texture.
     virtual std::shared_ptr<RenderCommandEncoder> makeRenderCommandEncoder(const RenderPassDescriptor& pass) = 0;
+    // An encoder for texture copies, or nothing once the buffer is committed.
+    virtual std::shared_ptr<BlitCommandEncoder> makeBlitCommandEncoder() = 0;
     virtual void presentDrawable(const std::shared_ptr<Drawable>& drawable) = 0;
     // Hands the recorded work to the GPU after everything committed before it. Never waits.
     virtual void commit() = 0;

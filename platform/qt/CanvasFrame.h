@@ -11,9 +11,11 @@ inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration) {
     if (!canvas.screenTarget()) return false;
     const uint64_t generation = canvas.screenTarget()->generation();
     if (generation == shownGeneration && !canvas.needsDisplay) return false;
-    shownGeneration = generation;
     canvas.needsDisplay = false;
     canvas.draw();
+    // Drawing the frame draws the strokes' samples that were waiting for it, which counts
+    // as new work: what is on screen now is the generation after the frame.
+    shownGeneration = canvas.screenTarget()->generation();
     return true;
 }
 

@@ -1,0 +1,116 @@
+#include "RedrawSnapshots.h"
+
+#include "CanvasData.h"
+#include "Chartlet.h"
+#include "LineStrip.h"
+#include "gpu/Gpu.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <typeinfo>
+
+namespace {
+
+constexpr size_t kStampCost = 256;
+
+uint64_t version(const CanvasElement& element) {
+    auto* strip = dynamic_cast<const LineStrip*>(&element);
+    return strip ? strip->dotsVersion() : 0;
+}
+
+// Whether the snapshot's elements are the beginning of `elements` (up to `count` of them) and
+// would still draw as they did: the same dots, and every stroke's brush alive (a stroke whose
+// brush is gone draws nothing in a redraw).
+bool begins(const RedrawSnapshots::Snapshot& snapshot, const std::vector<RedrawSnapshots::Element>& elements,
+            size_t count) {
+    const auto& prefix = snapshot.elements;
+    if (prefix.size() > count || count > elements.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (prefix[i] != elements[i]) return false;
+        if (auto* strip = dynamic_cast<const LineStrip*>(prefix[i].get());
+            strip && (strip->brush.expired() || strip->dotsVersion() != snapshot.versions[i]))
+            return false;
+    }
+    return true;
+}
+
+// The elements a redo would bring back one by one, after the current ones.
+std::vector<RedrawSnapshots::Element> redoLine(const CanvasData& data) {
+    std::vector<RedrawSnapshots::Element> line = data.elements;
+    for (auto entry = data.undoArray.rbegin(); entry != data.undoArray.rend(); ++entry) {
+        if (dynamic_cast<const ClearAction*>(entry->get())) break;
+        line.push_back(*entry);
+    }
+    return line;
+}
+
+}  // namespace
+
+size_t RedrawSnapshots::cost(const CanvasElement& element) {
+    if (auto* strip = dynamic_cast<const LineStrip*>(&element)) return strip->dots().size();
+    if (dynamic_cast<const Chartlet*>(&element)) return kStampCost;
+    if (auto* group = dynamic_cast<const ElementGroup<Chartlet>*>(&element)) return kStampCost * group->elements.size();
+    return 1;
+}
+
+const RedrawSnapshots::Snapshot* RedrawSnapshots::nearest(const Key& key, const std::vector<Element>& elements,
+                                                          size_t count) const {
+    const Snapshot* best = nullptr;
+    for (const Snapshot& snapshot : snapshots_)
+        if (snapshot.key == key && (!best || snapshot.elements.size() > best->elements.size()) &&
+            begins(snapshot, elements, count))
+            best = &snapshot;
+    return best;
+}
+
+bool RedrawSnapshots::isDue(const Key& key, const std::vector<Element>& elements, size_t count) const {
+    if (count == 0 || count > elements.size()) return false;
+    const Snapshot* below = nearest(key, elements, count);
+    const size_t from = below ? below->elements.size() : 0;
+    if (from == count) return false;
+    if (count - from >= kElementsBetween) return true;
+    size_t dots = 0;
+    for (size_t i = from; i < count; ++i) dots += cost(*elements[i]);
+    return dots >= kDotsBetween;
+}
+
+std::shared_ptr<gpu::Texture> RedrawSnapshots::recycle(const Key& key, const CanvasData& data) {
+    if (snapshots_.size() < kMaxSnapshots) return nullptr;
+    // Pictures that no redraw of this drawing can start from go first: another viewport, or
+    // elements that are neither the drawing, nor what redo brings back, nor the drawing before
+    // the last clear. Among the rest, the one farthest from the drawing as it stands.
+    const auto line = redoLine(data);
+    const std::vector<Element> none;
+    const auto& beforeClear = data.clearedElements.empty() ? none : data.clearedElements.back();
+    const size_t now = data.elements.size();
+    size_t victim = 0, worst = 0;
+    for (size_t i = 0; i < snapshots_.size(); ++i) {
+        const Snapshot& snapshot = snapshots_[i];
+        const bool useful = snapshot.key == key && (begins(snapshot, line, line.size()) ||
+                                                    begins(snapshot, beforeClear, beforeClear.size()));
+        const size_t n = snapshot.elements.size();
+        const size_t distance = n > now ? n - now : now - n;
+        const size_t score = useful ? distance : std::numeric_limits<size_t>::max() - i;
+        if (i == 0 || score > worst) victim = i, worst = score;
+    }
+    auto texture = std::move(snapshots_[victim].texture);
+    snapshots_.erase(snapshots_.begin() + std::ptrdiff_t(victim));
+    if (!texture || texture->width() != key.width || texture->height() != key.height) return nullptr;
+    return texture;
+}
+
+void RedrawSnapshots::add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) {
+    if (!texture) return;
+    std::vector<uint64_t> versions;
+    versions.reserve(elements.size());
+    for (const Element& element : elements) versions.push_back(version(*element));
+    snapshots_.push_back({key, std::move(elements), std::move(versions), std::move(texture)});
+}
+
+size_t RedrawSnapshots::bytes() const {
+    size_t total = 0;
+    for (const Snapshot& snapshot : snapshots_)
+        if (snapshot.texture) total += size_t(snapshot.texture->width()) * size_t(snapshot.texture->height()) * 4;
+    return total;
+}

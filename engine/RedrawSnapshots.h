@@ -1,0 +1,64 @@
+#pragma once
+// Pictures of the committed drawing at a few points of its history, so that undo, redo and
+// undoing a clear replay only the elements after the nearest picture instead of the whole
+// record. A picture stands for the exact elements drawn into it (the same objects, in the
+// same order) under one viewport; a redraw starting from it gives the same bytes as a redraw
+// from a blank target, because elements never change once closed.
+#include "CanvasElement.h"
+#include "core/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CanvasData;
+namespace gpu { class Texture; }
+
+class RedrawSnapshots {
+public:
+    using Element = std::shared_ptr<CanvasElement>;
+
+    // What a picture depends on besides its elements: the target's texture size and viewport.
+    struct Key {
+        int width = 0, height = 0;
+        double scale = 1, zoom = 1, contentScaleFactor = 1, nativeScale = 1;
+        CGPoint contentOffset;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    struct Snapshot {
+        Key key;
+        std::vector<Element> elements;   // drawn into the picture, in order
+        std::vector<uint64_t> versions;  // of their dots (strokes), as they were drawn
+        std::shared_ptr<gpu::Texture> texture;
+    };
+
+    static constexpr size_t kMaxSnapshots = 4;
+    // A new picture is due once this many elements, or elements costing this many dots, were
+    // drawn after the nearest one: a redraw replays at most about that much.
+    static constexpr size_t kElementsBetween = 32;
+    static constexpr size_t kDotsBetween = 16384;
+
+    // The snapshot with the most elements that begins `elements` under `key`, or nothing.
+    const Snapshot* nearest(const Key& key, const std::vector<Element>& elements, size_t count) const;
+    const Snapshot* nearest(const Key& key, const std::vector<Element>& elements) const {
+        return nearest(key, elements, elements.size());
+    }
+    // Whether the first `count` elements deserve a picture of their own.
+    bool isDue(const Key& key, const std::vector<Element>& elements, size_t count) const;
+    // A texture for a new picture: one freed from the picture least likely to help `data` again
+    // when all places are taken (nothing when none fits the key), or nothing to make a new one.
+    std::shared_ptr<gpu::Texture> recycle(const Key& key, const CanvasData& data);
+    void add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture);
+    void clear() { snapshots_.clear(); }
+
+    size_t count() const { return snapshots_.size(); }
+    // Texture memory held, in bytes.
+    size_t bytes() const;
+
+    // Replaying an element costs about this many dots (a stamp is counted as a large dot).
+    static size_t cost(const CanvasElement& element);
+
+private:
+    std::vector<Snapshot> snapshots_;
+};

@@ -1,0 +1,136 @@
+// The screen target after painting, undo, redo and clears must hold exactly the bytes of a
+// full redraw of the record, whether the canvas drew the samples together, started a redraw
+// from one of its snapshots or replayed everything.
+#include "EngineFixture.h"
+#include "DotCounter.h"
+#include "Eraser.h"
+
+#include <random>
+
+namespace {
+
+class RedrawSnapshotsTest : public EngineTest {
+protected:
+    // The record redrawn from a blank target of its own, under the screen's viewport.
+    static std::vector<uint8_t> fullRedraw(Canvas& canvas) {
+        RenderTarget reference(canvas.drawableSize(), canvas.colorPixelFormat(), canvas.device());
+        reference.setZoom(canvas.zoom());
+        reference.setScale(canvas.scale());
+        reference.setContentOffset(canvas.contentOffset());
+        canvas.redraw(&reference);
+        return reference.texture()->getBytes();
+    }
+
+    static std::vector<uint8_t> image() {
+        gpu::DecodedImage picture{24, 16, std::vector<uint8_t>(24 * 16 * 4)};
+        for (size_t i = 0; i < picture.rgba.size(); i += 4)
+            picture.rgba[i] = uint8_t(i * 7), picture.rgba[i + 1] = 90, picture.rgba[i + 2] = uint8_t(i), picture.rgba[i + 3] = 200;
+        return gpu::encodePNG(picture);
+    }
+};
+
+TEST_F(RedrawSnapshotsTest, ARandomMixOfEditsAlwaysShowsTheFullRedraw) {
+    auto canvas = makeCanvas(160, 120, 1);
+    const std::string fixtures = INKVALE_TEST_FIXTURES;
+    // Fixed, turned-ahead and randomly turned textured dots, a plain pen and an eraser.
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 6;
+    pen->setOpacity(0.8);
+    auto ahead = canvas->registerBrushFromFile<Brush>(std::nullopt, fixtures + "/square.png");
+    ahead->pointSize = 9;
+    ahead->pointStep = 2;
+    ahead->setRotation(Rotation::aheadAngle());
+    ahead->setColor({0.2, 0.6, 0.9, 1});
+    auto random = canvas->registerBrushFromFile<Brush>(std::nullopt, fixtures + "/dot.png");
+    random->pointSize = 12;
+    random->pointStep = 3;
+    random->setRotation(Rotation::randomAngle());
+    random->setColor({0.9, 0.3, 0.1, 1});
+    auto eraser = canvas->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>());
+    eraser->pointSize = 10;
+    eraser->setOpacity(0.7);
+    const std::shared_ptr<Brush> brushes[] = {pen, ahead, random, eraser};
+    const auto stamp = canvas->makeTexture(image(), std::nullopt)->id;
+
+    std::mt19937 rng(15);
+    auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); };
+    size_t undos = 0, redos = 0, clears = 0, strokes = 0, zooms = 0;
+    for (int step = 0; step < 420; ++step) {
+        const double roll = uniform(0, 1);
+        std::string what;
+        if (roll < 0.42) {
+            what = "stroke";
+            brushes[rng() % 4]->makeCurrent();
+            CGPoint p{uniform(0, 160), uniform(0, 120)};
+            canvas->touchesBegan({finger(p.x, p.y)});
+            const int samples = 2 + int(rng() % 14);
+            for (int i = 0; i < samples; ++i) {
+                p = {p.x + uniform(-9, 9), p.y + uniform(-9, 9)};
+                canvas->touchesMoved({finger(p.x, p.y)});
+            }
+            canvas->touchesEnded({finger(p.x, p.y)});
+            ++strokes;
+        } else if (roll < 0.50) {
+            what = "stamp";
+            canvas->placeChartlet({uniform(0, 160), uniform(0, 120)}, {uniform(8, 40), uniform(8, 30)}, stamp,
+                                  uniform(-3, 3), rng() % 3 == 0);
+            if (rng() % 2) canvas->data().closeCurrentElement();
+        } else if (roll < 0.74) {
+            what = "undo";
+            undos += canvas->undo();
+        } else if (roll < 0.95) {
+            what = "redo";
+            redos += canvas->redo();
+        } else if (roll < 0.98) {
+            what = "clear";
+            canvas->clear(true);
+            ++clears;
+        } else {
+            what = "viewport";
+            const double scale = canvas->scale() == 1 ? 1.5 : 1;
+            canvas->setZoom(scale);
+            canvas->setScale(scale);
+            canvas->setContentOffset({scale == 1 ? 0 : uniform(0, 40), scale == 1 ? 0 : uniform(0, 30)});
+            canvas->redraw();
+            ++zooms;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+        canvas->data().closeCurrentElement();
+        ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+    }
+    // The mix did what it is for.
+    EXPECT_GT(strokes, 120u);
+    EXPECT_GT(undos, 60u);
+    EXPECT_GT(redos, 20u);
+    EXPECT_GT(clears, 3u);
+    EXPECT_GT(zooms, 3u);
+    EXPECT_GT(canvas->redrawSnapshots().count(), 0u);
+}
+
+TEST_F(RedrawSnapshotsTest, UndoAndRedoReplayOnlyWhatFollowsTheNearestSnapshot) {
+    auto canvas = makeCanvas(120, 90, 1);
+    canvas->redraw();  // the viewport of the drawing's redraws
+    canvas->defaultBrush()->pointSize = 4;
+    for (int s = 0; s < 200; ++s) stroke(*canvas, {{10.0 + s % 50, 10.0 + s % 40}, {30.0 + s % 60, 50}, {80, 20.0 + s % 30}});
+    ASSERT_EQ(canvas->data().elements.size(), 200u);
+    EXPECT_EQ(canvas->redrawSnapshots().count(), RedrawSnapshots::kMaxSnapshots);
+    EXPECT_EQ(canvas->redrawSnapshots().bytes(), RedrawSnapshots::kMaxSnapshots * 120 * 90 * 4);
+
+    uint64_t all = 0;
+    for (auto& element : canvas->data().elements) all += static_cast<LineStrip&>(*element).dots().size();
+    const uint64_t before = dotCounter::total();
+    ASSERT_TRUE(canvas->undo());
+    ASSERT_TRUE(canvas->redo());
+    EXPECT_LT(dotCounter::total() - before, all / 4) << "undo and redo replayed the whole drawing";
+    EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+
+    // Without snapshots the same redraw replays everything, to the same bytes.
+    const auto fast = rawPixels(*canvas);
+    canvas->setRedrawSnapshotsEnabled(false);
+    const uint64_t full = dotCounter::total();
+    canvas->redraw();
+    EXPECT_EQ(dotCounter::total() - full, all);
+    EXPECT_EQ(rawPixels(*canvas), fast);
+}
+
+}  // namespace
