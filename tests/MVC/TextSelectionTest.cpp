@@ -13,6 +13,7 @@
 #include "ui/Fonts.h"
 #include "ui/Window.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
@@ -196,6 +197,11 @@ TEST(TextSelectionView, FontPickKeepsTheSizeAndIsLogged) {
     EXPECT_EQ(view.textView->fontName(), "LobsterTwo-BoldItalic");
     EXPECT_NEAR(fontPoints(view.textView->currentFont()), 40, 1e-6);
     EXPECT_EQ(QFontInfo(view.textView->currentFont()).family(), "Lobster Two");
+
+    // A face that cannot be made leaves the platform's default font, at the same size.
+    view.textView->setFont("NoSuchFace-Regular", 40);
+    EXPECT_EQ(QFontInfo(view.textView->currentFont()).family(), QFontInfo(QApplication::font()).family());
+    EXPECT_NEAR(fontPoints(view.textView->currentFont()), 40, 1e-6);
 }
 
 TEST(TextSelectionView, PlaceholderHidesWhileThereIsText) {

@@ -12,6 +12,9 @@
 #include "fader/LiveFaderView.h"
 #include "picker/CollectionPickerView.h"
 #include "ui/Fonts.h"
+#include "ui/Shell.h"
+#include "ui/Window.h"
+#include "TextSelection/TextSelectionController.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +99,39 @@ QImage sampleSheet() {
     return sheet;
 }
 
+class Backdrop final : public ViewController<View> {
+protected:
+    QWidget* loadView() override {
+        auto* view = View::create<View>();
+        view->setStyleSheet("background: #f2f2f7;");
+        return view;
+    }
+};
+
+// The panel presented over a window of a phone's or a tablet's size, with text typed.
+QImage grabPresented(bool pad, QSize windowSize, const Scene& scene) {
+    overrideIsPad(pad);
+    Window window;
+    window.resize(windowSize);
+    auto* root = new Backdrop;
+    window.setRootViewController(root);
+    window.makeKeyAndVisible();
+    (void)QTest::qWaitForWindowExposed(&window);
+    auto* panel = new TextSelectionController;
+    if (!pad) {
+        panel->popoverPresentationController()->sourceView = root->view();
+        panel->popoverPresentationController()->sourceRect = QRect(windowSize.width() / 2 - 22, windowSize.height() - 70, 44, 44);
+    }
+    root->present(panel, false);
+    settle();
+    TextSelectionView* view = panel->rootView();
+    view->pickerView()->selectItem(indexOfFont(scene.face), false);
+    view->colorSlider()->setColor(scene.colour);
+    view->textView->setPlainText(scene.text);
+    settle();
+    return window.grab().toImage();
+}
+
 int writeGrabs(const QString& folder) {
     QDir().mkpath(folder);
     const struct {
@@ -115,6 +151,9 @@ int writeGrabs(const QString& folder) {
         const QImage image = grabPanel(grab.pad, grab.size, grab.scene);
         if (!image.save(folder + "/" + grab.file)) return 1;
     }
+    const Scene presented{"KaushanScript-Regular", "Hello!", QColor(120, 60, 200), TextAlignment::left, 0.4};
+    if (!grabPresented(false, {390, 844}, presented).save(folder + "/text-panel-popover-phone.png")) return 1;
+    if (!grabPresented(true, {1024, 768}, presented).save(folder + "/text-panel-sheet-tablet.png")) return 1;
     return sampleSheet().save(folder + "/text-panel-faces.png") ? 0 : 1;
 }
 

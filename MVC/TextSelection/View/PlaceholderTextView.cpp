@@ -30,6 +30,9 @@ Qt::Alignment qtAlignment(TextAlignment alignment) {
 PlaceholderTextView::PlaceholderTextView(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setTabChangesFocus(true);
+    // Scrolls by wheel, keys and the caret, without bars, as a touch text view does.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(0);
     setViewportMargins(int(kLineFragmentPadding), int(kTextContainerInsetTop), int(kLineFragmentPadding),
                        int(kTextContainerInsetBottom));

@@ -3,26 +3,24 @@
 #include "TextStampFonts.h"
 
 #include "colorslider/ColorSlider.h"
-#include "core/Bundle.h"
 #include "core/Log.h"
 #include "core/Screen.h"
 #include "fader/LiveFaderView.h"
 #include "picker/CollectionPickerView.h"
 #include "services/RatingPrompt.h"
 #include "ui/Fonts.h"
+#include "ui/Images.h"
 #include "ui/Palette.h"
 #include "ui/Shell.h"
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,20 +45,13 @@ constexpr int kButtonSize = 40;
 constexpr int kIconSize = 22;
 constexpr int kTextViewCornerRadius = 4;
 
-// The bundle's SVG icon in the given colour, drawn at the screen's scale.
+// The bundle's SVG icon tinted with the given colour.
 QPixmap iconPixmap(const QString& name, const QColor& color, int points, qreal scale) {
-    QPixmap pixmap(QSize(points, points) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    const auto path = platform::Bundle::main().pathForResource("icons/" + name.toStdString(), "svg");
-    if (!path) return pixmap;
-    QFile file(QString::fromStdString(*path));
-    if (!file.open(QIODevice::ReadOnly)) return pixmap;
-    QByteArray svg = file.readAll();
-    svg.replace("#000000", color.name().toLatin1());
-    QSvgRenderer renderer(svg);
+    QPixmap pixmap = bundleImage(name, QSize(points, points), scale);
+    if (pixmap.isNull()) return pixmap;
     QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, points, points));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, points, points), color);
     return pixmap;
 }
 
