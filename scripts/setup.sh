@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libmypaint-dev  # the peer benchmark only
   xvfb xauth
+  emscripten libstb-dev chromium
 )
 missing=()
 for p in "${packages[@]}"; do

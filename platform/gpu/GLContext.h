@@ -6,6 +6,9 @@ namespace gpu {
 
 // The headless provider (EGL surfaceless), or nothing when EGL cannot make a context.
 std::unique_ptr<ContextProvider> makeEglContextProvider();
+// The browser's provider: a WebGL2 context on the page's canvas element "#canvas", or
+// nothing when the browser cannot make one.
+std::unique_ptr<ContextProvider> makeWebGLContextProvider();
 
 namespace gl {
 

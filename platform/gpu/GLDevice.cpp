@@ -7,8 +7,15 @@
 // the device's context made current once per commit. Every render target is a texture and
 // every pass flips clip-space y, so texture row 0 is the top of the picture for loaded
 // images and rendered ones alike. Point primitives are drawn as instanced quads.
+#ifdef __EMSCRIPTEN__
+// The browser build runs on WebGL2, whose functions are those of OpenGL ES 3.0.
+#include <GLES3/gl3.h>
+#define PENMARK_GLSL_VERSION "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+#else
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#define PENMARK_GLSL_VERSION "#version 330 core\n"
+#endif
 
 #include "GLContext.h"
 #include "Gpu.h"
@@ -572,7 +579,7 @@ std::string vertexSource(const GLFunction& function) {
     auto at = body.find("void main()");
     if (at == std::string::npos) throw Error("Function \"" + function.name() + "\" has no main()");
     body.replace(at, 11, "void penmark_main()");
-    return "#version 330 core\n" + body + "\nvoid main() { penmark_main(); gl_Position.y = -gl_Position.y; }\n";
+    return PENMARK_GLSL_VERSION + body + "\nvoid main() { penmark_main(); gl_Position.y = -gl_Position.y; }\n";
 }
 
 class GLDevice final : public Device {
@@ -632,7 +639,7 @@ private:
         GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource(vertex), vertex.name());
         GLuint fs = 0;
         try {
-            fs = compileShader(GL_FRAGMENT_SHADER, "#version 330 core\n" + fragment.source(), fragment.name());
+            fs = compileShader(GL_FRAGMENT_SHADER, std::string(PENMARK_GLSL_VERSION) + fragment.source(), fragment.name());
         } catch (...) {
             glDeleteShader(vs);
             throw;
@@ -693,7 +700,12 @@ void setContextProvider(std::unique_ptr<ContextProvider> provider) { installedPr
 
 std::shared_ptr<Device> createSystemDefaultDevice() {
     auto state = std::make_shared<DeviceState>();
-    state->provider = installedProvider() ? std::move(installedProvider()) : makeEglContextProvider();
+    state->provider = installedProvider() ? std::move(installedProvider()) :
+#ifdef __EMSCRIPTEN__
+                                                            makeWebGLContextProvider();
+#else
+                                                            makeEglContextProvider();
+#endif
     if (!state->provider || !state->provider->makeCurrent()) return nullptr;
     state->provider->done();
     return std::make_shared<GLDevice>(std::move(state));

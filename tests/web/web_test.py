@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The browser build under headless Chromium, against the native build.
+
+web_test.py BUILD_WEB_DIR PENMARK_REPLAY SCRIPT.json...
+
+Serves the page and the scripts from 127.0.0.1, plays each script in the page
+(?script=...&report=1) and compares the screen target the page posts back with the
+native penmark-replay output of the same script. The two software rasterizers
+(SwiftShader in Chromium, llvmpipe natively) differ a little on stroke edges, so the
+comparison allows TOLERANCE levels per channel on at most FRACTION of the pixels,
+and no channel may differ by more than MAX_LEVELS anywhere.
+"""
+import http.server
+import os
+import queue
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import zlib
+
+TOLERANCE = 8        # levels a pixel's channel may differ by without counting
+FRACTION = 0.02      # share of pixels allowed beyond TOLERANCE
+MAX_LEVELS = 96      # no channel anywhere beyond this
+TIMEOUT = 90         # seconds per page load
+
+
+def decode_png(data):
+    """8-bit RGBA, non-interlaced PNG (what both builds write) -> (w, h, bytes)."""
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', 'not a PNG'
+    at, idat, width, height = 8, b'', 0, 0
+    while at < len(data):
+        length, kind = struct.unpack('>I4s', data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b'IHDR':
+            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
+            assert depth == 8 and colour == 6 and interlace == 0, 'unexpected PNG layout'
+        elif kind == b'IDAT':
+            idat += body
+        elif kind == b'IEND':
+            break
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    out = bytearray(height * stride)
+    previous = bytearray(stride)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = row[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 255
+            elif kind == 2:
+                row[i] = (row[i] + b) & 255
+            elif kind == 3:
+                row[i] = (row[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out[y * stride:(y + 1) * stride] = row
+        previous = row
+    return width, height, bytes(out)
+
+
+def compare(native, web):
+    (nw, nh, n), (ww, wh, w) = decode_png(native), decode_png(web)
+    if (nw, nh) != (ww, wh):
+        return 'size %dx%d in the browser, %dx%d natively' % (ww, wh, nw, nh)
+    beyond, worst = 0, 0
+    for p in range(0, len(n), 4):
+        d = max(abs(n[p + k] - w[p + k]) for k in range(4))
+        worst = max(worst, d)
+        if d > TOLERANCE:
+            beyond += 1
+    share = beyond / (nw * nh)
+    summary = 'largest difference %d levels, %.3f%% of pixels beyond %d' % (worst, share * 100, TOLERANCE)
+    if worst > MAX_LEVELS or share > FRACTION:
+        return summary
+    print('  ' + summary)
+    return None
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+def make_handler(root, results):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=root, **kwargs)
+
+        def log_message(self, *args):
+            pass
+
+        def do_POST(self):
+            length = int(self.headers.get('Content-Length', '0'))
+            body = self.rfile.read(length)
+            results.put((self.headers.get('Content-Type', ''), body))
+            self.send_response(204)
+            self.end_headers()
+    return Handler
+
+
+def chromium():
+    for name in ('chromium', 'chromium-browser', 'google-chrome'):
+        path = shutil.which(name)
+        if path:
+            return path
+    sys.exit('web_test: no Chromium (apt-get install chromium)')
+
+
+def load(browser, url, results, profile):
+    command = [browser, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+               '--disable-background-networking', '--disable-component-update', '--disable-sync',
+               '--user-data-dir=' + profile, '--window-size=1024,768', url]
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return results.get(timeout=TIMEOUT)
+    except queue.Empty:
+        return None
+    finally:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    web, replay, scripts = os.path.abspath(sys.argv[1]), sys.argv[2], [os.path.abspath(s) for s in sys.argv[3:]]
+    browser = chromium()
+    failures = 0
+    with tempfile.TemporaryDirectory() as scratch:
+        root = os.path.join(scratch, 'site')
+        os.makedirs(root)
+        os.symlink(os.path.join(web, 'web'), os.path.join(root, 'web'))
+        results = queue.Queue()
+        server = Server(('127.0.0.1', 0), make_handler(root, results))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        port = server.server_address[1]
+        for i, script in enumerate(scripts):
+            name = os.path.basename(script)
+            folder = os.path.join(root, 'scripts%d' % i)
+            os.symlink(os.path.dirname(script), folder)
+            native = os.path.join(scratch, 'native%d.png' % i)
+            subprocess.run([replay, script, native], check=True)
+            url = 'http://127.0.0.1:%d/web/index.html?report=1&script=%s' % (
+                port, urllib.parse.quote('../scripts%d/%s' % (i, name)))
+            start = time.monotonic()
+            got = load(browser, url, results, os.path.join(scratch, 'profile%d' % i))
+            print('%s: %.1f s in the browser' % (name, time.monotonic() - start))
+            if got is None:
+                print('  FAIL: no result within %d s' % TIMEOUT)
+                failures += 1
+                continue
+            kind, body = got
+            if not kind.startswith('image/png'):
+                print('  FAIL: ' + body.decode('utf-8', 'replace'))
+                failures += 1
+                continue
+            problem = compare(open(native, 'rb').read(), body)
+            if problem:
+                print('  FAIL: ' + problem)
+                failures += 1
+        server.shutdown()
+    print('web_test: %d of %d scripts failed' % (failures, len(scripts)) if failures else
+          'web_test: all %d scripts match' % len(scripts))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

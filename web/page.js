@@ -1,0 +1,171 @@
+// The page: pointer input, pixel ratio, resize and the frame loop around the engine, or,
+// given ?script=FILE.json, a replay of that script onto a canvas of the script's size.
+// With &report=1 the replay's screen target (PNG) is POSTed to ./result for the tests.
+'use strict';
+
+const params = new URLSearchParams(location.search);
+const element = document.getElementById('canvas');
+
+function fail(message) {
+  document.title = 'penmark: error: ' + String(message).replace(/\s+/g, ' ');
+}
+
+async function report(body, type) {
+  if (params.get('report') !== '1') return;
+  await fetch('result', {method: 'POST', headers: {'Content-Type': type}, body});
+}
+
+// Writes the file at url into the module's file system at path, making its folders.
+async function fetchInto(module, url, path) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(url.pathname + ': ' + response.status + ' ' + response.statusText);
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  const folders = path.split('/').slice(1, -1);
+  let at = '';
+  for (const folder of folders) {
+    at += '/' + folder;
+    try { module.FS.mkdir(at); } catch (e) { /* exists */ }
+  }
+  module.FS.writeFile(path, bytes);
+  return bytes;
+}
+
+// The files a script names, relative to the script: brush textures and stamp images.
+function namedFiles(script) {
+  const files = [];
+  for (const step of Array.isArray(script.steps) ? script.steps : []) {
+    if (step && step.brush && typeof step.brush.texture === 'string') files.push(step.brush.texture);
+    if (step && step.chartlet && typeof step.chartlet.image === 'string') files.push(step.chartlet.image);
+  }
+  return files.filter((f) => !f.startsWith('/'));
+}
+
+async function replay(module) {
+  const scriptURL = new URL(params.get('script'), location.href);
+  if (scriptURL.origin !== location.origin) throw new Error('the script must come from this site');
+  const local = (url) => '/site' + decodeURIComponent(url.pathname);
+  const bytes = await fetchInto(module, scriptURL, local(scriptURL));
+  let script;
+  try { script = JSON.parse(new TextDecoder().decode(bytes)); } catch (e) { script = null; }
+  const spec = script && script.canvas;
+  if (spec && spec.width > 0 && spec.height > 0) {
+    const scale = spec.contentScaleFactor > 0 ? spec.contentScaleFactor : 1;
+    element.style.width = spec.width + 'px';
+    element.style.height = spec.height + 'px';
+    element.width = Math.round(spec.width * scale);
+    element.height = Math.round(spec.height * scale);
+  }
+  for (const name of script ? namedFiles(script) : []) {
+    const url = new URL(name, scriptURL);
+    try { await fetchInto(module, url, local(url)); } catch (e) { /* the replay reports the missing file */ }
+  }
+  const error = module.ccall('penmark_replay', 'string', ['string', 'string'], [local(scriptURL), '/replay-out.png']);
+  if (error) throw new Error(error);
+  module.ccall('penmark_frame', null, ['number', 'number'], [element.width, element.height]);
+  await report(module.FS.readFile('/replay-out.png'), 'image/png');
+}
+
+function interactive(module) {
+  const call = (name, ...args) => module.ccall(name, null, args.map(() => 'number'), args);
+  let ratio = window.devicePixelRatio || 1;
+  const size = () => {
+    const box = element.getBoundingClientRect();
+    return {width: Math.max(1, box.width), height: Math.max(1, box.height)};
+  };
+  const fit = () => {
+    const {width, height} = size();
+    element.width = Math.round(width * ratio);
+    element.height = Math.round(height * ratio);
+    return {width, height};
+  };
+  const first = fit();
+  if (module.ccall('penmark_start', 'number', ['number', 'number', 'number'], [first.width, first.height, ratio]) !== 0)
+    throw new Error('this browser gives no WebGL2 context');
+
+  // Pointer input: the mouse, a finger or a pen. One pointer draws at a time.
+  let active = null;
+  const touch = (phase, event) => {
+    const box = element.getBoundingClientRect();
+    const pen = event.pointerType === 'pen';
+    // Mice report 0.5 while a button is down; only a pen's pressure is a force.
+    const force = pen ? event.pressure : 0;
+    call('penmark_touch', phase, event.clientX - box.left, event.clientY - box.top, force, pen ? 1 : 0);
+  };
+  element.addEventListener('pointerdown', (event) => {
+    if (active !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
+    active = event.pointerId;
+    element.setPointerCapture(event.pointerId);
+    touch(0, event);
+    event.preventDefault();
+  });
+  element.addEventListener('pointermove', (event) => {
+    if (event.pointerId !== active) return;
+    const events = event.getCoalescedEvents ? event.getCoalescedEvents() : [event];
+    for (const each of events.length ? events : [event]) touch(1, each);
+  });
+  const end = (event) => {
+    if (event.pointerId !== active) return;
+    touch(2, event);
+    active = null;
+  };
+  element.addEventListener('pointerup', end);
+  element.addEventListener('pointercancel', end);
+
+  // The tool bar.
+  const tools = ['pencil', 'pen', 'eraser'];
+  tools.forEach((name, index) => document.getElementById(name).addEventListener('click', () => {
+    call('penmark_tool', index);
+    for (const other of tools) document.getElementById(other).setAttribute('aria-pressed', String(other === name));
+  }));
+  const color = document.getElementById('color'), width = document.getElementById('size');
+  const style = () => {
+    const hex = parseInt(color.value.slice(1), 16);
+    call('penmark_style', (hex >> 16 & 255) / 255, (hex >> 8 & 255) / 255, (hex & 255) / 255, Number(width.value));
+  };
+  color.addEventListener('input', style);
+  width.addEventListener('input', style);
+  style();
+  document.getElementById('undo').addEventListener('click', () => call('penmark_undo'));
+  document.getElementById('redo').addEventListener('click', () => call('penmark_redo'));
+  document.getElementById('clear').addEventListener('click', () => call('penmark_clear'));
+  document.getElementById('save').addEventListener('click', () => {
+    const error = module.ccall('penmark_save', 'string', ['string'], ['/drawing.png']);
+    if (error) { alert('Could not save the drawing: ' + error); return; }
+    const blob = new Blob([module.FS.readFile('/drawing.png')], {type: 'image/png'});
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = 'drawing.png';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  });
+
+  // Resize and pixel-ratio changes, then one composite per animation frame.
+  const resize = () => {
+    ratio = window.devicePixelRatio || 1;
+    const {width: w, height: h} = fit();
+    call('penmark_resize', w, h, ratio);
+  };
+  window.addEventListener('resize', resize);
+  const frame = () => {
+    call('penmark_frame', element.width, element.height);
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  window.penmark = module;
+}
+
+(async () => {
+  try {
+    if (params.has('script')) document.body.classList.add('replay');
+    const module = await createPenmark({canvas: element});
+    if (params.has('script')) {
+      await replay(module);
+      document.title = 'penmark: done';
+    } else {
+      interactive(module);
+    }
+  } catch (error) {
+    fail(error && error.message ? error.message : error);
+    await report(document.title, 'text/plain').catch(() => {});
+  }
+})();
