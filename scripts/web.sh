@@ -37,6 +37,8 @@ mkdir -p build-web
 grep -v '^FROZEN_CACHE' /usr/share/emscripten/.emscripten > build-web/emscripten.config
 echo "FROZEN_CACHE = False" >> build-web/emscripten.config
 export EM_CONFIG="$PWD/build-web/emscripten.config"
+# Debian keeps the optimiser's JavaScript modules (acorn) where only its own node looks.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j2
 echo "web.sh: built build-web/web/index.html"

@@ -51,6 +51,7 @@ struct Host {
     double size = 4;
     GLuint program = 0, vertexArray = 0;
     std::string lastError;
+    std::vector<uint8_t> output;  // the last PNG made for the page
 };
 
 Host& host() {
@@ -193,15 +194,20 @@ EMSCRIPTEN_KEEPALIVE void penmark_frame(int pixelWidth, int pixelHeight) {
     glUseProgram(0);
 }
 
-// Writes the canvas's picture as a PNG file at path. Returns "" or the error.
-EMSCRIPTEN_KEEPALIVE const char* penmark_save(const char* path) {
+// The PNG the last save or replay made, for the page to copy out of the module's memory.
+EMSCRIPTEN_KEEPALIVE const uint8_t* penmark_output_data() { return host().output.data(); }
+EMSCRIPTEN_KEEPALIVE int penmark_output_size() { return int(host().output.size()); }
+
+// Encodes the canvas's picture as PNG (penmark_output_data). Returns "" or the error.
+EMSCRIPTEN_KEEPALIVE const char* penmark_save() {
     Host& h = host();
     h.lastError.clear();
+    h.output.clear();
     try {
         if (!h.canvas) throw std::runtime_error("no canvas");
         auto image = h.canvas->snapshot();
         if (!image) throw std::runtime_error("the canvas gave no picture");
-        writePNG(*image, path);
+        h.output = image->pngData();
     } catch (const std::exception& error) {
         h.lastError = error.what();
     }
@@ -209,17 +215,18 @@ EMSCRIPTEN_KEEPALIVE const char* penmark_save(const char* path) {
 }
 
 // Plays a replay script from the file system onto a new canvas of the script's size, which
-// the page then shows; the screen target is written as a PNG file at output.
+// the page then shows; the screen target is encoded as PNG (penmark_output_data).
 // Returns "" or the error, on one line.
-EMSCRIPTEN_KEEPALIVE const char* penmark_replay(const char* script, const char* output) {
+EMSCRIPTEN_KEEPALIVE const char* penmark_replay(const char* script) {
     Host& h = host();
     h.lastError.clear();
+    h.output.clear();
     try {
         ReplayResult result = runReplayFile(script);
         h.canvas = result.canvas;
         makeBrushes();
         buildCompositor();
-        writePNG(result.screen, output);
+        h.output = result.screen.pngData();
     } catch (const std::bad_alloc&) {
         h.lastError = "out of memory";
     } catch (const std::exception& error) {

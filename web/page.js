@@ -40,6 +40,13 @@ function namedFiles(script) {
   return files.filter((f) => !f.startsWith('/'));
 }
 
+// A copy of the PNG the module made last (a save or a replay).
+function output(module) {
+  const at = module.ccall('penmark_output_data', 'number', [], []);
+  const size = module.ccall('penmark_output_size', 'number', [], []);
+  return module.HEAPU8.slice(at, at + size);
+}
+
 async function replay(module) {
   const scriptURL = new URL(params.get('script'), location.href);
   if (scriptURL.origin !== location.origin) throw new Error('the script must come from this site');
@@ -59,10 +66,10 @@ async function replay(module) {
     const url = new URL(name, scriptURL);
     try { await fetchInto(module, url, local(url)); } catch (e) { /* the replay reports the missing file */ }
   }
-  const error = module.ccall('penmark_replay', 'string', ['string', 'string'], [local(scriptURL), '/replay-out.png']);
+  const error = module.ccall('penmark_replay', 'string', ['string'], [local(scriptURL)]);
   if (error) throw new Error(error);
   module.ccall('penmark_frame', null, ['number', 'number'], [element.width, element.height]);
-  await report(module.FS.readFile('/replay-out.png'), 'image/png');
+  await report(output(module), 'image/png');
 }
 
 function interactive(module) {
@@ -129,9 +136,9 @@ function interactive(module) {
   document.getElementById('redo').addEventListener('click', () => call('penmark_redo'));
   document.getElementById('clear').addEventListener('click', () => call('penmark_clear'));
   document.getElementById('save').addEventListener('click', () => {
-    const error = module.ccall('penmark_save', 'string', ['string'], ['/drawing.png']);
+    const error = module.ccall('penmark_save', 'string', [], []);
     if (error) { alert('Could not save the drawing: ' + error); return; }
-    const blob = new Blob([module.FS.readFile('/drawing.png')], {type: 'image/png'});
+    const blob = new Blob([output(module)], {type: 'image/png'});
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
     link.download = 'drawing.png';
@@ -165,7 +172,7 @@ function interactive(module) {
       interactive(module);
     }
   } catch (error) {
-    fail(error && error.message ? error.message : error);
+    fail(error && error.message ? error.message + (error.errno !== undefined ? ' (errno ' + error.errno + ')' : '') : error);
     await report(document.title, 'text/plain').catch(() => {});
   }
 })();

@@ -74,14 +74,19 @@ def compare(native, web):
     (nw, nh, n), (ww, wh, w) = decode_png(native), decode_png(web)
     if (nw, nh) != (ww, wh):
         return 'size %dx%d in the browser, %dx%d natively' % (ww, wh, nw, nh)
+    # Compared as shown, over paper white: where alpha is nearly 0 the straight colour
+    # is noise that no one sees.
+    def shown(pixels, p, k):
+        a = pixels[p + 3]
+        return (pixels[p + k] * a + 255 * (255 - a)) / 255
     beyond, worst = 0, 0
     for p in range(0, len(n), 4):
-        d = max(abs(n[p + k] - w[p + k]) for k in range(4))
+        d = max(abs(shown(n, p, k) - shown(w, p, k)) for k in range(3))
         worst = max(worst, d)
         if d > TOLERANCE:
             beyond += 1
     share = beyond / (nw * nh)
-    summary = 'largest difference %d levels, %.3f%% of pixels beyond %d' % (worst, share * 100, TOLERANCE)
+    summary = 'largest difference %.0f levels, %.3f%% of pixels beyond %d' % (worst, share * 100, TOLERANCE)
     if worst > MAX_LEVELS or share > FRACTION:
         return summary
     print('  ' + summary)
