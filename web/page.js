@@ -101,7 +101,8 @@ function interactive(module) {
   element.addEventListener('pointerdown', (event) => {
     if (active !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
     active = event.pointerId;
-    element.setPointerCapture(event.pointerId);
+    // A pointer the browser no longer tracks cannot be captured; the stroke still draws.
+    try { element.setPointerCapture(event.pointerId); } catch (e) { /* not capturable */ }
     touch(0, event);
     event.preventDefault();
   });
@@ -158,7 +159,55 @@ function interactive(module) {
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
-  window.penmark = module;
+  if (params.get('exercise') === '1') exercise(module).catch((error) => fail(error.message));
+}
+
+// ?exercise=1: a long pen stroke with pressure and a mouse stroke, sent through the same
+// pointer listeners as real input, one move per animation frame; then the title tells the
+// mean and worst frame time (input, paint and composite) in milliseconds.
+async function exercise(module) {
+  const box = element.getBoundingClientRect();
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const send = (type, pointerType, id, x, y, pressure) => element.dispatchEvent(new PointerEvent(type, {
+    pointerId: id, pointerType, isPrimary: true, button: 0, buttons: type === 'pointerup' ? 0 : 1,
+    clientX: box.left + x, clientY: box.top + y, pressure, bubbles: true, cancelable: true}));
+  const times = [];
+  const stroke = async (pointerType, id, points) => {
+    send('pointerdown', pointerType, id, points[0][0], points[0][1], points[0][2]);
+    for (const [x, y, pressure] of points.slice(1)) {
+      const start = performance.now();
+      send('pointermove', pointerType, id, x, y, pressure);
+      module.ccall('penmark_frame', null, ['number', 'number'], [element.width, element.height]);
+      times.push(performance.now() - start);
+      await nextFrame();
+    }
+    const last = points[points.length - 1];
+    send('pointerup', pointerType, id, last[0], last[1], 0);
+  };
+  const w = box.width, h = box.height, pen = [];
+  for (let i = 0; i <= 600; ++i) {
+    const t = i / 600;
+    pen.push([w * (0.08 + 0.84 * t), h * (0.35 + 0.18 * Math.sin(t * Math.PI * 6)), 0.15 + 0.85 * Math.sin(t * Math.PI)]);
+  }
+  await stroke('pen', 2, pen);
+  document.getElementById('eraser').click();
+  document.getElementById('pen').click();
+  const color = document.getElementById('color');
+  color.value = '#fd6f71';
+  color.dispatchEvent(new Event('input'));
+  const mouse = [];
+  for (let i = 0; i <= 120; ++i) {
+    const t = i / 120;
+    mouse.push([w * (0.15 + 0.7 * t), h * (0.75 - 0.1 * Math.cos(t * Math.PI * 2)), 0.5]);
+  }
+  await stroke('mouse', 1, mouse);
+  await nextFrame();
+  const mean = times.reduce((a, b) => a + b, 0) / times.length;
+  const summary = {moves: times.length, meanMs: +mean.toFixed(2), worstMs: +Math.max(...times).toFixed(2)};
+  document.title = 'penmark: done ' + JSON.stringify(summary);
+  await report(JSON.stringify(summary), 'application/json');
+  const picture = await new Promise((resolve) => element.toBlob(resolve, 'image/png'));
+  await report(picture, 'image/png');
 }
 
 (async () => {

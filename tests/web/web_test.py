@@ -140,7 +140,35 @@ def load(browser, url, results, profile):
             process.wait()
 
 
+def exercise(web, out):
+    """--exercise BUILD_WEB_DIR OUT.png: the page's long pen stroke and mouse stroke in real
+    time; prints the frame times and writes what the page's canvas shows."""
+    browser = chromium()
+    with tempfile.TemporaryDirectory() as scratch:
+        results = queue.Queue()
+        server = Server(('127.0.0.1', 0), make_handler(os.path.join(os.path.abspath(web), 'web'), results))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = 'http://127.0.0.1:%d/index.html?exercise=1&report=1' % server.server_address[1]
+        command = [browser, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                   '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                   '--user-data-dir=' + os.path.join(scratch, 'profile'), '--window-size=1024,768', url]
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            kind, body = results.get(timeout=TIMEOUT)
+            print(body.decode())
+            if kind.startswith('application/json'):
+                kind, body = results.get(timeout=TIMEOUT)
+                open(out, 'wb').write(body)
+        finally:
+            process.terminate()
+            process.wait()
+            server.shutdown()
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == '--exercise':
+        return exercise(sys.argv[2], sys.argv[3])
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     web, replay, scripts = os.path.abspath(sys.argv[1]), sys.argv[2], [os.path.abspath(s) for s in sys.argv[3:]]
