@@ -1,5 +1,6 @@
 // The browser host: one canvas element, one WebGL2 context shared by the engine and the
 // compositor. The page (page.js) calls these entry points; each returns at once.
+#include "PngDigest.h"
 #include "Replay.h"
 
 #include "Brush.h"
@@ -236,19 +237,13 @@ EMSCRIPTEN_KEEPALIVE const char* penmark_replay(const char* script) {
     return h.lastError.c_str();
 }
 
-// Decodes a PNG file: "" and its size through width/height, or the error.
-EMSCRIPTEN_KEEPALIVE const char* penmark_decode(const char* path, int* width, int* height) {
+// The decoder's digest of a PNG file (see PngDigest.h).
+EMSCRIPTEN_KEEPALIVE const char* penmark_digest(const char* path) {
     Host& h = host();
-    h.lastError.clear();
     try {
-        auto data = platform::readFile(path);
-        auto image = gpu::decodePNG(data.data(), data.size());
-        *width = image.width;
-        *height = image.height;
-        // The pixels replace the file's, so the page can hash what the decoder produced.
-        platform::writeFileAtomically(std::string(path) + ".rgba", image.rgba);
+        h.lastError = pngDigest(platform::readFile(path));
     } catch (const std::exception& error) {
-        h.lastError = error.what();
+        h.lastError = std::string("unreadable: ") + error.what();
     }
     return h.lastError.c_str();
 }

@@ -40,6 +40,22 @@ function namedFiles(script) {
   return files.filter((f) => !f.startsWith('/'));
 }
 
+// ?decode=LIST.txt: the browser decoder's digest of each PNG file the list names (one a line,
+// relative to the list), reported as "NAME DIGEST" lines.
+async function decodeAll(module) {
+  const listURL = new URL(params.get('decode'), location.href);
+  const response = await fetch(listURL);
+  if (!response.ok) throw new Error(listURL.pathname + ': ' + response.status);
+  const names = (await response.text()).split('\n').filter((name) => name);
+  const lines = [];
+  for (const name of names) {
+    const bytes = new Uint8Array(await (await fetch(new URL(name, listURL))).arrayBuffer());
+    module.FS.writeFile('/decode.png', bytes);
+    lines.push(name + ' ' + module.ccall('penmark_digest', 'string', ['string'], ['/decode.png']));
+  }
+  await report(lines.join('\n') + '\n', 'text/plain');
+}
+
 // A copy of the PNG the module made last (a save or a replay).
 function output(module) {
   const at = module.ccall('penmark_output_data', 'number', [], []);
@@ -212,9 +228,12 @@ async function exercise(module) {
 
 (async () => {
   try {
-    if (params.has('script')) document.body.classList.add('replay');
+    if (params.has('script') || params.has('decode')) document.body.classList.add('replay');
     const module = await createPenmark({canvas: element});
-    if (params.has('script')) {
+    if (params.has('decode')) {
+      await decodeAll(module);
+      document.title = 'penmark: done';
+    } else if (params.has('script')) {
       await replay(module);
       document.title = 'penmark: done';
     } else {

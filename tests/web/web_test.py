@@ -166,7 +166,47 @@ def exercise(web, out):
     return 0
 
 
+def pngsuite(web, digest, folder):
+    """--pngsuite BUILD_WEB_DIR PNG_DIGEST FOLDER: every PNG in FOLDER through the browser's
+    decoder and the native one; the digests must agree, and x*.png (corrupt) must fail."""
+    browser = chromium()
+    names = sorted(n for n in os.listdir(folder) if n.endswith('.png'))
+    native = subprocess.run([digest] + [os.path.join(folder, n) for n in names], check=True,
+                            capture_output=True, text=True).stdout.splitlines()
+    with tempfile.TemporaryDirectory() as scratch:
+        root = os.path.join(scratch, 'site')
+        os.makedirs(os.path.join(root, 'suite'))
+        os.symlink(os.path.join(os.path.abspath(web), 'web'), os.path.join(root, 'web'))
+        for n in names:
+            os.symlink(os.path.join(os.path.abspath(folder), n), os.path.join(root, 'suite', n))
+        open(os.path.join(root, 'suite', 'list.txt'), 'w').write('\n'.join(names) + '\n')
+        results = queue.Queue()
+        server = Server(('127.0.0.1', 0), make_handler(root, results))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = 'http://127.0.0.1:%d/web/index.html?report=1&decode=../suite/list.txt' % server.server_address[1]
+        got = load(browser, url, results, os.path.join(scratch, 'profile'))
+        server.shutdown()
+    if got is None or not got[0].startswith('text/plain'):
+        print('web_test: the page gave no digests')
+        return 1
+    web_lines = got[1].decode().splitlines()
+    failures = 0
+    for n, w in zip(native, web_lines):
+        name = n.split()[0]
+        corrupt = name.startswith('x')
+        if n != w or (corrupt and not w.endswith(' error')) or (not corrupt and w.endswith(' error')):
+            print('  FAIL: native "%s", browser "%s"' % (n, w))
+            failures += 1
+    if len(native) != len(web_lines):
+        print('  FAIL: %d digests natively, %d in the browser' % (len(native), len(web_lines)))
+        failures += 1
+    print('web_test: %d PNG files, %d mismatches' % (len(names), failures))
+    return 1 if failures else 0
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == '--pngsuite':
+        return pngsuite(*sys.argv[2:])
     if len(sys.argv) == 4 and sys.argv[1] == '--exercise':
         return exercise(sys.argv[2], sys.argv[3])
     if len(sys.argv) < 4:
@@ -187,7 +227,9 @@ def main():
             folder = os.path.join(root, 'scripts%d' % i)
             os.symlink(os.path.dirname(script), folder)
             native = os.path.join(scratch, 'native%d.png' % i)
-            subprocess.run([replay, script, native], check=True)
+            # A script the native tool refuses must fail in the page too, with an error title.
+            refused = subprocess.run([replay, script, native], stderr=subprocess.PIPE, text=True)
+            expect_error = refused.returncode != 0
             url = 'http://127.0.0.1:%d/web/index.html?report=1&script=%s' % (
                 port, urllib.parse.quote('../scripts%d/%s' % (i, name)))
             start = time.monotonic()
@@ -198,6 +240,14 @@ def main():
                 failures += 1
                 continue
             kind, body = got
+            if expect_error:
+                text = body.decode('utf-8', 'replace')
+                if kind.startswith('text/plain') and text.startswith('penmark: error: '):
+                    print('  refused in both: ' + text)
+                else:
+                    print('  FAIL: natively "%s", but the page gave %s' % (refused.stderr.strip(), kind))
+                    failures += 1
+                continue
             if not kind.startswith('image/png'):
                 print('  FAIL: ' + body.decode('utf-8', 'replace'))
                 failures += 1
