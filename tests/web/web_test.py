@@ -223,9 +223,11 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
         port = server.server_address[1]
         for i, script in enumerate(scripts):
+            # A copy of the script's folder: a script may write snapshots beside itself.
             name = os.path.basename(script)
             folder = os.path.join(root, 'scripts%d' % i)
-            os.symlink(os.path.dirname(script), folder)
+            shutil.copytree(os.path.dirname(script), folder)
+            script = os.path.join(folder, name)
             native = os.path.join(scratch, 'native%d.png' % i)
             # A script the native tool refuses must fail in the page too, with an error title.
             refused = subprocess.run([replay, script, native], stderr=subprocess.PIPE, text=True)
