@@ -90,9 +90,11 @@ std::optional<Image> Canvas::snapshot() {
     return image;
 }
 
-void Canvas::resetData(bool redraw) {
+void Canvas::resetData(bool redraw) { replaceData(std::make_shared<CanvasData>(), redraw); }
+
+void Canvas::replaceData(std::shared_ptr<CanvasData> data, bool redraw) {
     auto old = data_;
-    data_ = std::make_shared<CanvasData>();
+    data_ = std::move(data);
     snapshots_.clear();
     screenMatchesRecord_ = false;
     data_->observers = old->observers;

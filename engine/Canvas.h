@@ -102,6 +102,9 @@ public:
     const std::shared_ptr<CanvasData>& dataPointer() const { return data_; }
     // Replaces the data with an empty record that keeps the observer pool.
     virtual void resetData(bool redraw);
+    // Replaces the data with the given record, which takes over the observer pool; the
+    // pool hears of the replacement after the redraw, when one is asked for.
+    void replaceData(std::shared_ptr<CanvasData> data, bool redraw);
     virtual bool undo();
     virtual bool redo();
     // Replays every element into the target (the screen target when none is given). The

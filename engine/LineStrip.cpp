@@ -107,8 +107,29 @@ DotRange dotRange(const MLLine& line, double scaleFactor, const DotWindow* windo
     return range;
 }
 
+namespace {
+
+uint64_t mix(uint64_t z) {  // splitmix64's finalizer
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+float DotAngles::at(double dot) const {
+    const uint64_t bits = mix(seed ^ mix(line * 0x9E3779B97F4A7C15ull + uint64_t(dot))) >> 11;  // 53 random bits
+    const double unit = double(bits) / double((1ull << 53) - 1);                                // [0, 1]
+    return float(-std::numbers::pi + 2 * std::numbers::pi * unit);
+}
+
+uint64_t DotAngles::nextSeed() {
+    static uint64_t counter = 0;
+    return mix(counter += 0x9E3779B97F4A7C15ull);
+}
+
 size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation,
-                    const DotRange& range, Point* out) {
+                    const DotRange& range, Point* out, const DotAngles* angles) {
     const size_t n = range.size();
     if (n == 0) return 0;
     const double count = realDotCount(line);
@@ -127,11 +148,12 @@ size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleF
     }
     const bool random = rotation.kind == Rotation::Kind::random;
     for (size_t j = 0; j < n; ++j) {
-        const double t = (range.first + double(j) * range.stride) / count;
+        const double i = range.first + double(j) * range.stride;
+        const double t = i / count;
         Point& dot = out[j];
         dot.position = {float(bx + dx * t), float(by + dy * t), 0, 1};
         dot.color = color;
-        dot.angle = random ? randomAngle() : angle;
+        dot.angle = !random ? angle : angles ? angles->at(i) : randomAngle();
         dot.size = size;
     }
     return n;
@@ -182,9 +204,11 @@ bool LineStrip::makeDots(size_t from, const Rotation& rotation, const DotWindow*
     for (size_t i = from; i < lines.size(); ++i) {
         DotRange range = dotRange(lines[i], scale, window);
         if (range.size() > total - written) range.end = range.first + double(total - written) * range.stride;
-        written += generateDots(lines[i], color, scale, rotation, range, out.data() + written);
+        const DotAngles angles{randomSeed, i};
+        written += generateDots(lines[i], color, scale, rotation, range, out.data() + written, &angles);
     }
     out.resize(written);
+    if (!dotRotation || !(*dotRotation == rotation)) dotRotation = std::make_shared<const Rotation>(rotation);
     return complete;
 }
 

@@ -55,8 +55,19 @@ DotRange dotRange(const MLLine& line, double scaleFactor, const DotWindow* windo
 
 // Writes the dots of a line in the range to `out`, which must have room for range.size().
 // Returns the number written.
+// Random dot angles that depend only on a seed and the dot's place in its strip (line and
+// dot number), so that every rebuild of a strip's dots, clipped or whole, in this run or
+// after a drawing is read back from a file, turns each dot the same way.
+struct DotAngles {
+    uint64_t seed = 0;
+    uint64_t line = 0;  // the line's number in its strip
+    float at(double dot) const;
+    // A fresh seed from the process-wide sequence.
+    static uint64_t nextSeed();
+};
+// Random angles come from `angles`, or from the process-wide stream when none is given.
 size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation,
-                    const DotRange& range, Point* out);
+                    const DotRange& range, Point* out, const DotAngles* angles = nullptr);
 // The same for every dot of the line (thinned to the bound).
 size_t dotCount(const MLLine& line);
 size_t generateDots(const MLLine& line, const MLColor& stripColor, double scaleFactor, const Rotation& rotation, Point* out);
@@ -71,6 +82,8 @@ public:
     std::weak_ptr<Brush> brush;
     int vertexCount = 0;  // dots in the last built vertex buffer
     std::shared_ptr<gpu::Buffer> vertex_buffer;
+    uint64_t randomSeed = DotAngles::nextSeed();  // of the random dot angles
+    Rotation dotRotation;                         // the rotation of the dots last built
 
     void draw(RenderTarget* target) override;
 

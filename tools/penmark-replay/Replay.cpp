@@ -2,8 +2,13 @@
 
 #include "Brush.h"
 #include "Canvas.h"
+<<<<<<< HEAD
 #include "DotCounter.h"
 #include "Eraser.h"
+=======
+#include "DrawingFile.h"
+#include "Printer.h"
+>>>>>>> 067e980 (Drawing file: the record and its history in a versioned zip of JSON, binary lines and PNGs; strips keep the seed of their random dot angles; replay tool save and load steps)
 #include "ScrollableCanvas.h"
 #include "SharedDevice.h"
 #include "core/Files.h"
@@ -219,6 +224,8 @@ public:
             redrawing([&] { canvas->redraw(); });
         } else if (step.contains("chartlet")) chartlet(step["chartlet"]);
         else if (step.contains("snapshot")) snapshot(step["snapshot"]);
+        else if (step.contains("save")) save(step["save"]);
+        else if (step.contains("load")) redrawing([&] { load(step["load"]); });
         else fail("unknown step " + step.dump());
     }
 
@@ -243,6 +250,26 @@ public:
         auto image = canvas->snapshot();
         if (!image) fail("the canvas gave no snapshot");
         writePNG(*image, resolve(value.get<std::string>()));
+    }
+
+    // The drawing file of the canvas's record and history.
+    void save(const json& value) {
+        if (!value.is_string()) fail("\"save\" must be a path");
+        try {
+            writeDrawingFile(resolve(value.get<std::string>()), encodeDrawing(recordDrawing(*canvas)));
+        } catch (const DrawingFileError& error) {
+            fail(error.what());
+        }
+    }
+
+    // Replaces the canvas's record with the file's and redraws.
+    void load(const json& value) {
+        if (!value.is_string()) fail("\"load\" must be a path");
+        try {
+            restoreDrawing(canvas, decodeDrawing(readDrawingFile(resolve(value.get<std::string>()))));
+        } catch (const DrawingFileError& error) {
+            fail(error.what());
+        }
     }
 
     std::shared_ptr<Canvas> canvas;

@@ -1,0 +1,846 @@
+#include "DrawingFile.h"
+
+#include "Brush.h"
+#include "Canvas.h"
+#include "CanvasData.h"
+#include "Chartlet.h"
+#include "Eraser.h"
+#include "gpu/Gpu.h"
+
+#include <nlohmann/json.hpp>
+#include <zip.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string_view>
+#include <unistd.h>
+#include <unordered_map>
+
+// Contents: limits and messages · textures · recording · lines · encoding · the zip
+// container · decoding · restoring · files.
+
+using nlohmann::json;
+
+namespace {
+
+// ---------------------------------------------------------------- limits and messages
+
+constexpr const char* kFormat = "inkvale-drawing";
+constexpr int kVersion = 1;
+constexpr const char* kDocumentEntry = "drawing.json";
+constexpr const char* kLinesEntry = "lines.bin";
+
+// What a file may declare before anything is allocated for it.
+constexpr uint64_t kMaxFileBytes = 1ull << 30;
+constexpr uint64_t kMaxDocumentBytes = 64ull << 20;
+constexpr uint64_t kMaxLinesBytes = 512ull << 20;
+constexpr uint64_t kMaxImageBytes = 256ull << 20;
+constexpr uint64_t kMaxStripDots = 8ull << 20;
+constexpr uint64_t kMaxDrawingDots = 64ull << 20;
+constexpr double kMaxCoordinate = 1e7;  // points, for positions, sizes and steps
+
+static_assert(std::endian::native == std::endian::little, "lines.bin is written in the machine's byte order");
+
+[[noreturn]] void damaged(const std::string& detail) {
+    throw DrawingFileError("The drawing file is damaged: " + detail + ".");
+}
+
+// ---------------------------------------------------------------- rotation and numbers
+
+json rotationJson(const Rotation& rotation) {
+    switch (rotation.kind) {
+        case Rotation::Kind::fixed: return {{"kind", "fixed"}, {"angle", rotation.angle}};
+        case Rotation::Kind::random: return {{"kind", "random"}};
+        case Rotation::Kind::ahead: return {{"kind", "ahead"}};
+    }
+    return {};
+}
+
+const json& member(const json& object, const char* key, const std::string& where) {
+    if (!object.is_object()) damaged(where + " is not an object");
+    auto it = object.find(key);
+    if (it == object.end()) damaged(where + " has no \"" + key + "\"");
+    return *it;
+}
+
+double finite(const json& value, const std::string& where, double limit = kMaxCoordinate) {
+    if (!value.is_number()) damaged(where + " is not a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || std::abs(number) > limit) damaged(where + " is out of range");
+    return number;
+}
+
+double number(const json& object, const char* key, const std::string& where) {
+    return finite(member(object, key, where), where + "." + key);
+}
+
+std::string text(const json& value, const std::string& where) {
+    if (!value.is_string()) damaged(where + " is not a text");
+    return value.get<std::string>();
+}
+
+std::optional<std::string> optionalText(const json& object, const char* key, const std::string& where) {
+    const json& value = member(object, key, where);
+    if (value.is_null()) return std::nullopt;
+    return text(value, where + "." + key);
+}
+
+int integer(const json& value, const std::string& where) {
+    if (!value.is_number_integer()) damaged(where + " is not a whole number");
+    const auto n = value.get<int64_t>();
+    if (n < 0 || n > (1 << 30)) damaged(where + " is out of range");
+    return int(n);
+}
+
+CGPoint pairOf(const json& value, const std::string& where) {
+    if (!value.is_array() || value.size() != 2) damaged(where + " is not a pair of numbers");
+    return {finite(value[0], where), finite(value[1], where)};
+}
+
+Rotation rotationFrom(const json& value, const std::string& where) {
+    const std::string kind = text(member(value, "kind", where), where + ".kind");
+    if (kind == "fixed") return Rotation::fixedAngle(number(value, "angle", where));
+    if (kind == "random") return Rotation::randomAngle();
+    if (kind == "ahead") return Rotation::aheadAngle();
+    damaged(where + " has an unknown rotation \"" + kind + "\"");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- textures
+
+const std::vector<uint8_t>& DrawingTexture::png() const {
+    std::call_once(once_, [this] {
+        if (encoded_) return;
+        png_ = pixels_.pngData();
+        pixels_ = Image{};
+        encoded_ = true;
+    });
+    return png_;
+}
+
+void DrawingRecordCache::remember(const DrawingRecord& record) {
+    for (const auto& [id, texture] : record.textures)
+        if (texture) textures_[id] = texture;
+}
+
+// ---------------------------------------------------------------- recording
+
+namespace {
+
+class Recorder {
+public:
+    using Strips = std::map<const CanvasElement*, DrawingRecordCache::StripLines>;
+
+    Recorder(Strips& previous, Strips& next) : previous_(previous), next_(next) {}
+
+    DrawingRecord record;
+    std::set<std::string> textureIDs;
+
+    std::vector<DrawingElement> list(const std::vector<CanvasData::Element>& elements) {
+        std::vector<DrawingElement> out;
+        out.reserve(elements.size());
+        for (const auto& element : elements) out.push_back(this->element(element, true));
+        return out;
+    }
+
+    DrawingElement element(const std::shared_ptr<CanvasElement>& element, bool closed) {
+        DrawingElement out;
+        out.index = element->index;
+        if (auto* strip = dynamic_cast<LineStrip*>(element.get())) {
+            out.type = DrawingElement::Type::strip;
+            auto brush = strip->brush.lock();
+            if (brush) out.brush = brushIndex(brush);
+            out.brushName = strip->brushName;
+            out.color = strip->color;
+            out.lines = lines(element, *strip, closed);
+            // A strip without dots makes them with its brush's rotation at its next draw.
+            out.rotation = strip->vertex_buffer ? strip->dotRotation : brush ? brush->rotation() : Rotation{};
+            out.seed = strip->randomSeed;
+        } else if (auto* chartlet = dynamic_cast<Chartlet*>(element.get())) {
+            out.type = DrawingElement::Type::chartlet;
+            out.textureID = chartlet->textureID;
+            out.center = chartlet->center;
+            out.size = chartlet->size;
+            out.angle = chartlet->angle;
+            textureIDs.insert(chartlet->textureID);
+        } else if (auto* group = dynamic_cast<ElementGroup<Chartlet>*>(element.get())) {
+            out.type = DrawingElement::Type::group;
+            for (const auto& member : group->elements) out.members.push_back(this->element(member, closed));
+        } else if (dynamic_cast<ClearAction*>(element.get())) {
+            out.type = DrawingElement::Type::clear;
+        } else {
+            throw DrawingFileError("The drawing holds an element of a kind the drawing file cannot keep.");
+        }
+        return out;
+    }
+
+private:
+    size_t brushIndex(const std::shared_ptr<Brush>& brush) {
+        auto [it, added] = brushes_.try_emplace(brush.get(), record.brushes.size());
+        if (!added) return it->second;
+        DrawingBrush out;
+        out.kind = dynamic_cast<Eraser*>(brush.get()) ? DrawingBrush::Kind::eraser : DrawingBrush::Kind::brush;
+        out.name = brush->name();
+        out.textureID = brush->textureID();
+        if (out.textureID) textureIDs.insert(*out.textureID);
+        out.opacity = brush->opacity();
+        out.pointSize = brush->pointSize;
+        out.pointStep = brush->pointStep;
+        out.forceSensitive = brush->forceSensitive;
+        out.forceOnTap = brush->forceOnTap;
+        out.scaleWithCanvas = brush->scaleWithCanvas;
+        double r, g, b, a;
+        if (brush->color().getRed(r, g, b, a)) out.color = std::array<double, 4>{r, g, b, a};
+        out.rotation = brush->rotation();
+        record.brushes.push_back(std::move(out));
+        return it->second;
+    }
+
+    // A closed strip's lines do not change, so they are copied once and shared from then on.
+    std::shared_ptr<const std::vector<MLLine>> lines(const std::shared_ptr<CanvasElement>& element, const LineStrip& strip,
+                                                     bool closed) {
+        if (!closed) return std::make_shared<const std::vector<MLLine>>(strip.lines);
+        auto found = previous_.find(element.get());
+        if (found != previous_.end() && found->second.element.lock() == element && found->second.count == strip.lines.size()) {
+            auto shared = found->second.lines;
+            next_.emplace(element.get(), std::move(found->second));
+            return shared;
+        }
+        auto shared = std::make_shared<const std::vector<MLLine>>(strip.lines);
+        next_.insert_or_assign(element.get(), DrawingRecordCache::StripLines{element, strip.lines.size(), shared});
+        return shared;
+    }
+
+    Strips& previous_;
+    Strips& next_;
+    std::unordered_map<const Brush*, size_t> brushes_;
+};
+
+}  // namespace
+
+DrawingRecord recordDrawing(Canvas& canvas, DrawingRecordCache* cache) {
+    DrawingRecordCache local;
+    DrawingRecordCache& kept = cache ? *cache : local;
+    Recorder::Strips next;
+    Recorder recorder(kept.strips_, next);
+    CanvasData& data = canvas.data();
+    DrawingRecord& record = recorder.record;
+    record.contentScaleFactor = canvas.contentScaleFactor();
+    for (const auto& cleared : data.clearedElements) record.clearedElements.push_back(recorder.list(cleared));
+    record.elements = recorder.list(data.elements);
+    if (data.currentElement) record.currentElement = recorder.element(data.currentElement, false);
+    record.undoArray = recorder.list(data.undoArray);
+    kept.strips_ = std::move(next);
+
+    for (const std::string& id : recorder.textureIDs) {
+        std::shared_ptr<const DrawingTexture> texture;
+        if (auto known = kept.textures_.find(id); known != kept.textures_.end()) {
+            texture = known->second;
+        } else if (auto registered = canvas.texture(id); registered && registered->texture) {
+            const auto& gpuTexture = registered->texture;
+            texture = std::make_shared<const DrawingTexture>(
+                id, Image{gpuTexture->width(), gpuTexture->height(), 1, gpuTexture->getBytes()});
+            kept.textures_[id] = texture;
+        }
+        record.textures[id] = texture;
+    }
+    return std::move(record);
+}
+
+// ---------------------------------------------------------------- lines
+
+namespace {
+
+// One line in lines.bin: begin x, begin y, end x, end y, point size, point step (float64);
+// has-colour (uint32, 0 or 1); red, green, blue, alpha (float32); reserved (uint32, 0).
+constexpr size_t kLineRecordBytes = 6 * 8 + 4 + 4 * 4 + 4;
+static_assert(kLineRecordBytes == 72);
+
+void appendLine(std::vector<uint8_t>& out, const MLLine& line) {
+    uint8_t record[kLineRecordBytes] = {};
+    const double numbers[6] = {line.begin.x, line.begin.y, line.end.x, line.end.y, line.pointSize, line.pointStep};
+    std::memcpy(record, numbers, sizeof numbers);
+    const uint32_t hasColor = line.color ? 1 : 0;
+    std::memcpy(record + 48, &hasColor, 4);
+    if (line.color) {
+        const float color[4] = {line.color->red, line.color->green, line.color->blue, line.color->alpha};
+        std::memcpy(record + 52, color, sizeof color);
+    }
+    out.insert(out.end(), record, record + kLineRecordBytes);
+}
+
+MLLine readLine(const uint8_t* record, size_t number) {
+    const std::string where = "line " + std::to_string(number) + " of lines.bin";
+    double numbers[6];
+    std::memcpy(numbers, record, sizeof numbers);
+    for (double n : numbers)
+        if (!std::isfinite(n) || std::abs(n) > kMaxCoordinate) damaged(where + " is out of range");
+    if (numbers[5] <= 0) damaged(where + " has a point step that is not positive");
+    if (numbers[4] < 0) damaged(where + " has a negative point size");
+    MLLine line{{numbers[0], numbers[1]}, {numbers[2], numbers[3]}, numbers[4], numbers[5], std::nullopt};
+    uint32_t hasColor, reserved;
+    std::memcpy(&hasColor, record + 48, 4);
+    std::memcpy(&reserved, record + 68, 4);
+    if (hasColor > 1 || reserved != 0) damaged(where + " is malformed");
+    if (hasColor) {
+        float color[4];
+        std::memcpy(color, record + 52, sizeof color);
+        for (float c : color)
+            if (!std::isfinite(c)) damaged(where + " has a colour that is not a number");
+        line.color = MLColor{color[0], color[1], color[2], color[3]};
+    }
+    return line;
+}
+
+// ---------------------------------------------------------------- encoding
+
+class Encoder {
+public:
+    std::vector<uint8_t> lines;
+
+    json list(const std::vector<DrawingElement>& elements) {
+        json out = json::array();
+        for (const auto& element : elements) out.push_back(this->element(element));
+        return out;
+    }
+
+    json element(const DrawingElement& element) {
+        switch (element.type) {
+            case DrawingElement::Type::strip: {
+                const size_t first = lines.size() / kLineRecordBytes;
+                const size_t count = element.lines ? element.lines->size() : 0;
+                lines.reserve(lines.size() + count * kLineRecordBytes);
+                if (element.lines)
+                    for (const MLLine& line : *element.lines) appendLine(lines, line);
+                const MLColor& c = element.color;
+                return {{"type", "strip"},
+                        {"index", element.index},
+                        {"brush", element.brush ? json(*element.brush) : json(nullptr)},
+                        {"brushName", element.brushName ? json(*element.brushName) : json(nullptr)},
+                        {"color", {c.red, c.green, c.blue, c.alpha}},
+                        {"lines", {first, count}},
+                        {"rotation", rotationJson(element.rotation)},
+                        {"seed", element.seed}};
+            }
+            case DrawingElement::Type::chartlet:
+                return {{"type", "chartlet"},
+                        {"index", element.index},
+                        {"texture", element.textureID},
+                        {"center", {element.center.x, element.center.y}},
+                        {"size", {element.size.width, element.size.height}},
+                        {"angle", element.angle ? json(*element.angle) : json(nullptr)}};
+            case DrawingElement::Type::group:
+                return {{"type", "group"}, {"index", element.index}, {"elements", list(element.members)}};
+            case DrawingElement::Type::clear:
+                return {{"type", "clear"}, {"index", element.index}};
+        }
+        return {};
+    }
+};
+
+// ---------------------------------------------------------------- the zip container
+
+struct ZipError {
+    zip_error_t error;
+    ZipError() { zip_error_init(&error); }
+    ~ZipError() { zip_error_fini(&error); }
+    std::string what() const { return zip_error_strerror(const_cast<zip_error_t*>(&error)); }
+};
+
+// An archive being built in memory; the entries' bytes must outlive close().
+class ZipWriter {
+public:
+    ZipWriter() {
+        ZipError error;
+        source_ = zip_source_buffer_create(nullptr, 0, 0, &error.error);
+        if (!source_) fail(error.what());
+        archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error.error);
+        if (!archive_) {
+            zip_source_free(source_);
+            fail(error.what());
+        }
+        zip_source_keep(source_);
+    }
+    ~ZipWriter() {
+        if (archive_) zip_discard(archive_);
+        if (source_) zip_source_free(source_);
+    }
+
+    void add(const std::string& name, const std::vector<uint8_t>& bytes, bool compress) {
+        zip_source_t* entry = zip_source_buffer(archive_, bytes.data(), bytes.size(), 0);
+        if (!entry) fail(zip_strerror(archive_));
+        const zip_int64_t index = zip_file_add(archive_, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(entry);
+            fail(zip_strerror(archive_));
+        }
+        zip_set_file_compression(archive_, zip_uint64_t(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    }
+
+    std::vector<uint8_t> close() {
+        if (zip_close(archive_) != 0) fail(zip_strerror(archive_));
+        archive_ = nullptr;
+        std::vector<uint8_t> out;
+        zip_stat_t stat;
+        if (zip_source_stat(source_, &stat) != 0 || zip_source_open(source_) != 0) fail("the archive cannot be read back");
+        out.resize(size_t(stat.size));
+        const zip_int64_t read = zip_source_read(source_, out.data(), out.size());
+        zip_source_close(source_);
+        if (read != zip_int64_t(out.size())) fail("the archive cannot be read back");
+        return out;
+    }
+
+private:
+    [[noreturn]] static void fail(const std::string& why) {
+        throw DrawingFileError("The drawing could not be packed: " + why + ".");
+    }
+    zip_source_t* source_ = nullptr;
+    zip_t* archive_ = nullptr;
+};
+
+class ZipReader {
+public:
+    explicit ZipReader(const std::vector<uint8_t>& bytes) {
+        ZipError error;
+        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error.error);
+        if (!source) notADrawing(error.what());
+        archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error.error);
+        if (!archive_) {
+            zip_source_free(source);
+            notADrawing(error.what());
+        }
+    }
+    ~ZipReader() {
+        if (archive_) zip_discard(archive_);
+    }
+
+    bool contains(const std::string& name) const { return zip_name_locate(archive_, name.c_str(), 0) >= 0; }
+
+    // The entry's bytes, checked against its CRC; nothing when there is no such entry.
+    std::optional<std::vector<uint8_t>> read(const std::string& name, uint64_t limit) const {
+        const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+        if (index < 0) return std::nullopt;
+        zip_stat_t stat;
+        if (zip_stat_index(archive_, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            damaged(name + " cannot be read");
+        if (stat.size > limit) damaged(name + " is larger than a drawing file allows");
+        zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
+        if (!file) damaged(name + " cannot be read (" + std::string(zip_strerror(archive_)) + ")");
+        std::vector<uint8_t> out(size_t(stat.size));
+        size_t filled = 0;
+        bool ok = true;
+        // Read to the end, one byte past the declared size, so that the CRC is checked.
+        for (;;) {
+            uint8_t spare;
+            uint8_t* into = filled < out.size() ? out.data() + filled : &spare;
+            const zip_uint64_t want = filled < out.size() ? out.size() - filled : 1;
+            const zip_int64_t got = zip_fread(file, into, want);
+            if (got < 0) { ok = false; break; }
+            if (got == 0) break;
+            if (filled >= out.size()) { ok = false; break; }
+            filled += size_t(got);
+        }
+        const std::string why = ok ? "" : zip_file_strerror(file);
+        zip_fclose(file);
+        if (!ok || filled != out.size()) damaged(name + " is cut short or corrupt" + (why.empty() ? "" : " (" + why + ")"));
+        return out;
+    }
+
+private:
+    [[noreturn]] static void notADrawing(const std::string& why) {
+        throw DrawingFileError("The drawing file is damaged or is not an Inkvale drawing (" + why + ").");
+    }
+    zip_t* archive_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<uint8_t> encodeDrawing(const DrawingRecord& record) {
+    json document{{"format", kFormat}, {"version", kVersion}, {"contentScaleFactor", record.contentScaleFactor}};
+
+    // Textures with the same image (a brush picked again registers its image again) share one entry.
+    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> images;
+    std::unordered_map<std::string_view, size_t> byContent;
+    json textures = json::array();
+    for (const auto& [id, texture] : record.textures) {
+        if (!texture) {
+            textures.push_back({{"id", id}, {"file", nullptr}});
+            continue;
+        }
+        const std::vector<uint8_t>* png;
+        try {
+            png = &texture->png();
+        } catch (const std::exception& error) {
+            throw DrawingFileError("The texture \"" + id + "\" could not be encoded: " + error.what());
+        }
+        const std::string_view content(reinterpret_cast<const char*>(png->data()), png->size());
+        auto [it, added] = byContent.try_emplace(content, images.size());
+        if (added) images.emplace_back("textures/" + std::to_string(images.size()) + ".png", png);
+        textures.push_back({{"id", id}, {"file", images[it->second].first}});
+    }
+    document["textures"] = std::move(textures);
+
+    json brushes = json::array();
+    for (const DrawingBrush& brush : record.brushes) {
+        json color = nullptr;
+        if (brush.color) color = {(*brush.color)[0], (*brush.color)[1], (*brush.color)[2], (*brush.color)[3]};
+        brushes.push_back({{"kind", brush.kind == DrawingBrush::Kind::eraser ? "eraser" : "brush"},
+                           {"name", brush.name},
+                           {"texture", brush.textureID ? json(*brush.textureID) : json(nullptr)},
+                           {"opacity", brush.opacity},
+                           {"pointSize", brush.pointSize},
+                           {"pointStep", brush.pointStep},
+                           {"forceSensitive", brush.forceSensitive},
+                           {"forceOnTap", brush.forceOnTap},
+                           {"scaleWithCanvas", brush.scaleWithCanvas},
+                           {"color", std::move(color)},
+                           {"rotation", rotationJson(brush.rotation)}});
+    }
+    document["brushes"] = std::move(brushes);
+
+    Encoder encoder;
+    json cleared = json::array();
+    for (const auto& list : record.clearedElements) cleared.push_back(encoder.list(list));
+    document["clearedElements"] = std::move(cleared);
+    document["elements"] = encoder.list(record.elements);
+    document["currentElement"] = record.currentElement ? encoder.element(*record.currentElement) : json(nullptr);
+    document["undoArray"] = encoder.list(record.undoArray);
+    document["lineCount"] = encoder.lines.size() / kLineRecordBytes;
+
+    const std::string text = document.dump();
+    const std::vector<uint8_t> documentBytes(text.begin(), text.end());
+    ZipWriter zip;
+    zip.add(kDocumentEntry, documentBytes, true);
+    zip.add(kLinesEntry, encoder.lines, true);
+    for (const auto& [name, png] : images) zip.add(name, *png, false);
+    return zip.close();
+}
+
+// ---------------------------------------------------------------- decoding
+
+namespace {
+
+class Decoder {
+public:
+    Decoder(const DrawingRecord& record, const std::vector<MLLine>& lines) : record_(record), lines_(lines) {}
+
+    enum class Place { drawing, current, redo };
+
+    std::vector<DrawingElement> list(const json& value, const std::string& where, Place place) {
+        if (!value.is_array()) damaged(where + " is not a list");
+        std::vector<DrawingElement> out;
+        out.reserve(value.size());
+        for (size_t i = 0; i < value.size(); ++i)
+            out.push_back(element(value[i], where + "[" + std::to_string(i) + "]", place));
+        return out;
+    }
+
+    DrawingElement element(const json& value, const std::string& where, Place place) {
+        DrawingElement out;
+        const std::string type = text(member(value, "type", where), where + ".type");
+        out.index = integer(member(value, "index", where), where + ".index");
+        if (type == "strip") {
+            out.type = DrawingElement::Type::strip;
+            const json& brush = member(value, "brush", where);
+            if (!brush.is_null()) {
+                const int index = integer(brush, where + ".brush");
+                if (size_t(index) >= record_.brushes.size()) damaged(where + " names a brush that is not in the file");
+                out.brush = size_t(index);
+            }
+            out.brushName = optionalText(value, "brushName", where);
+            const json& color = member(value, "color", where);
+            if (!color.is_array() || color.size() != 4) damaged(where + ".color is not four numbers");
+            out.color = {float(finite(color[0], where + ".color")), float(finite(color[1], where + ".color")),
+                         float(finite(color[2], where + ".color")), float(finite(color[3], where + ".color"))};
+            const json& range = member(value, "lines", where);
+            if (!range.is_array() || range.size() != 2) damaged(where + ".lines is not [first, count]");
+            const size_t first = size_t(integer(range[0], where + ".lines")), count = size_t(integer(range[1], where + ".lines"));
+            if (first > lines_.size() || count > lines_.size() - first) damaged(where + " names lines beyond lines.bin");
+            uint64_t dots = 0;
+            for (size_t i = first; i < first + count; ++i) dots += dotCount(lines_[i]);
+            if (dots > kMaxStripDots) damaged(where + " has more dots than a drawing file allows");
+            dots_ += dots;
+            if (dots_ > kMaxDrawingDots) damaged("the drawing has more dots than a drawing file allows");
+            out.lines = std::make_shared<const std::vector<MLLine>>(lines_.begin() + long(first), lines_.begin() + long(first + count));
+            out.rotation = rotationFrom(member(value, "rotation", where), where + ".rotation");
+            const json& seed = member(value, "seed", where);
+            if (!seed.is_number_unsigned() && !(seed.is_number_integer() && seed.get<int64_t>() >= 0))
+                damaged(where + ".seed is not a whole number");
+            out.seed = seed.get<uint64_t>();
+        } else if (type == "chartlet") {
+            out.type = DrawingElement::Type::chartlet;
+            out.textureID = text(member(value, "texture", where), where + ".texture");
+            if (!record_.textures.count(out.textureID))
+                damaged(where + " names the texture \"" + out.textureID + "\", which is not in the file");
+            out.center = pairOf(member(value, "center", where), where + ".center");
+            const CGPoint size = pairOf(member(value, "size", where), where + ".size");
+            out.size = {size.x, size.y};
+            const json& angle = member(value, "angle", where);
+            if (!angle.is_null()) out.angle = finite(angle, where + ".angle");
+        } else if (type == "group") {
+            out.type = DrawingElement::Type::group;
+            out.members = list(member(value, "elements", where), where + ".elements", Place::drawing);
+            for (const auto& m : out.members)
+                if (m.type != DrawingElement::Type::chartlet) damaged(where + " groups something other than stamps");
+        } else if (type == "clear") {
+            if (place != Place::redo) damaged(where + " is an undone clear outside the redo list");
+            out.type = DrawingElement::Type::clear;
+        } else {
+            damaged(where + " has an unknown type \"" + type + "\"");
+        }
+        return out;
+    }
+
+private:
+    const DrawingRecord& record_;
+    const std::vector<MLLine>& lines_;
+    uint64_t dots_ = 0;
+};
+
+DrawingBrush brushFrom(const json& value, const std::string& where, const DrawingRecord& record) {
+    DrawingBrush brush;
+    const std::string kind = text(member(value, "kind", where), where + ".kind");
+    if (kind == "brush") brush.kind = DrawingBrush::Kind::brush;
+    else if (kind == "eraser") brush.kind = DrawingBrush::Kind::eraser;
+    else damaged(where + " has an unknown kind \"" + kind + "\"");
+    brush.name = text(member(value, "name", where), where + ".name");
+    brush.textureID = optionalText(value, "texture", where);
+    if (brush.textureID && !record.textures.count(*brush.textureID))
+        damaged(where + " names the texture \"" + *brush.textureID + "\", which is not in the file");
+    brush.opacity = number(value, "opacity", where);
+    brush.pointSize = number(value, "pointSize", where);
+    brush.pointStep = number(value, "pointStep", where);
+    brush.forceSensitive = number(value, "forceSensitive", where);
+    brush.forceOnTap = number(value, "forceOnTap", where);
+    const json& scale = member(value, "scaleWithCanvas", where);
+    if (!scale.is_boolean()) damaged(where + ".scaleWithCanvas is not true or false");
+    brush.scaleWithCanvas = scale.get<bool>();
+    const json& color = member(value, "color", where);
+    if (!color.is_null()) {
+        if (!color.is_array() || color.size() != 4) damaged(where + ".color is not four numbers");
+        brush.color = std::array<double, 4>{finite(color[0], where), finite(color[1], where), finite(color[2], where),
+                                            finite(color[3], where)};
+    }
+    brush.rotation = rotationFrom(member(value, "rotation", where), where + ".rotation");
+    return brush;
+}
+
+}  // namespace
+
+DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMaxFileBytes) damaged("it is larger than a drawing file allows");
+    if (bytes.empty()) throw DrawingFileError("The drawing file is damaged or is not an Inkvale drawing (it is empty).");
+    ZipReader zip(bytes);
+    auto documentBytes = zip.read(kDocumentEntry, kMaxDocumentBytes);
+    if (!documentBytes) throw DrawingFileError("This file is not an Inkvale drawing (it has no drawing.json).");
+    json document = json::parse(documentBytes->begin(), documentBytes->end(), nullptr, false);
+    if (document.is_discarded() || !document.is_object()) damaged("drawing.json is not valid JSON");
+    if (document.value("format", json()) != kFormat) throw DrawingFileError("This file is not an Inkvale drawing.");
+    const json& version = member(document, "version", "drawing.json");
+    if (!version.is_number_integer()) damaged("its version is not a whole number");
+    if (version.get<int64_t>() != kVersion)
+        throw DrawingFileError("The drawing file has version " + std::to_string(version.get<int64_t>()) +
+                               ", which this version of Inkvale cannot read (it reads version " + std::to_string(kVersion) + ").");
+
+    DrawingRecord record;
+    record.contentScaleFactor = number(document, "contentScaleFactor", "drawing.json");
+
+    // Textures: every image is read, checked against its CRC and decoded before anything is used.
+    const json& textures = member(document, "textures", "drawing.json");
+    if (!textures.is_array()) damaged("textures is not a list");
+    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const std::string where = "textures[" + std::to_string(i) + "]";
+        const std::string id = text(member(textures[i], "id", where), where + ".id");
+        if (record.textures.count(id)) damaged("the texture \"" + id + "\" is listed twice");
+        const auto file = optionalText(textures[i], "file", where);
+        if (!file) {
+            record.textures[id] = nullptr;
+            continue;
+        }
+        auto& png = files[*file];
+        if (!png) {
+            auto read = zip.read(*file, kMaxImageBytes);
+            if (!read) damaged("the image of the texture \"" + id + "\" (" + *file + ") is missing");
+            try {
+                gpu::decodePNG(read->data(), read->size());
+            } catch (const std::exception& error) {
+                damaged("the image of the texture \"" + id + "\" (" + *file + ") does not decode: " + error.what());
+            }
+            png = std::make_shared<const std::vector<uint8_t>>(std::move(*read));
+        }
+        record.textures[id] = std::make_shared<const DrawingTexture>(id, *png);
+    }
+
+    const json& brushes = member(document, "brushes", "drawing.json");
+    if (!brushes.is_array()) damaged("brushes is not a list");
+    for (size_t i = 0; i < brushes.size(); ++i)
+        record.brushes.push_back(brushFrom(brushes[i], "brushes[" + std::to_string(i) + "]", record));
+
+    auto linesBytes = zip.read(kLinesEntry, kMaxLinesBytes);
+    if (!linesBytes) damaged("lines.bin is missing");
+    if (linesBytes->size() % kLineRecordBytes != 0) damaged("lines.bin is cut short");
+    const size_t lineCount = linesBytes->size() / kLineRecordBytes;
+    if (member(document, "lineCount", "drawing.json") != json(lineCount)) damaged("lines.bin does not hold the lines it should");
+    std::vector<MLLine> lines;
+    lines.reserve(lineCount);
+    for (size_t i = 0; i < lineCount; ++i) lines.push_back(readLine(linesBytes->data() + i * kLineRecordBytes, i));
+
+    Decoder decoder(record, lines);
+    const json& cleared = member(document, "clearedElements", "drawing.json");
+    if (!cleared.is_array()) damaged("clearedElements is not a list");
+    for (size_t i = 0; i < cleared.size(); ++i)
+        record.clearedElements.push_back(
+            decoder.list(cleared[i], "clearedElements[" + std::to_string(i) + "]", Decoder::Place::drawing));
+    record.elements = decoder.list(member(document, "elements", "drawing.json"), "elements", Decoder::Place::drawing);
+    const json& current = member(document, "currentElement", "drawing.json");
+    if (!current.is_null()) record.currentElement = decoder.element(current, "currentElement", Decoder::Place::current);
+    record.undoArray = decoder.list(member(document, "undoArray", "drawing.json"), "undoArray", Decoder::Place::redo);
+    return record;
+}
+
+// ---------------------------------------------------------------- restoring
+
+namespace {
+
+class Builder {
+public:
+    Builder(const std::shared_ptr<Canvas>& canvas, std::vector<std::shared_ptr<Brush>> brushes)
+        : canvas_(canvas), brushes_(std::move(brushes)) {}
+
+    std::vector<CanvasData::Element> list(const std::vector<DrawingElement>& elements) {
+        std::vector<CanvasData::Element> out;
+        out.reserve(elements.size());
+        for (const auto& element : elements) out.push_back(this->element(element));
+        return out;
+    }
+
+    CanvasData::Element element(const DrawingElement& element) {
+        CanvasData::Element out;
+        switch (element.type) {
+            case DrawingElement::Type::strip: {
+                auto strip = std::make_shared<LineStrip>(std::vector<MLLine>{}, element.brush ? brushes_[*element.brush] : nullptr);
+                strip->brushName = element.brushName;
+                strip->color = element.color;
+                if (element.lines) strip->lines = *element.lines;
+                strip->randomSeed = element.seed;
+                strip->rebuildVertexBuffer(element.rotation);
+                out = strip;
+                break;
+            }
+            case DrawingElement::Type::chartlet: out = chartlet(element); break;
+            case DrawingElement::Type::group: {
+                auto group = std::make_shared<ElementGroup<Chartlet>>();
+                for (const auto& member : element.members) group->elements.push_back(chartlet(member));
+                out = group;
+                break;
+            }
+            case DrawingElement::Type::clear: out = std::make_shared<ClearAction>(); break;
+        }
+        out->index = element.index;
+        return out;
+    }
+
+private:
+    std::shared_ptr<Chartlet> chartlet(const DrawingElement& element) {
+        // Made at the origin and then placed: the file holds content coordinates already.
+        auto chartlet = std::make_shared<Chartlet>(element.textureID, CGPoint{}, CGSize{}, element.angle, canvas_);
+        chartlet->center = element.center;
+        chartlet->size = element.size;
+        chartlet->index = element.index;
+        return chartlet;
+    }
+
+    std::shared_ptr<Canvas> canvas_;
+    std::vector<std::shared_ptr<Brush>> brushes_;
+};
+
+}  // namespace
+
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record) {
+    for (const auto& [id, texture] : record.textures) {
+        if (!texture) continue;
+        try {
+            canvas->makeTexture(texture->png(), id);
+        } catch (const std::exception& error) {
+            throw DrawingFileError("The texture \"" + id + "\" of the drawing could not be loaded: " + error.what());
+        }
+    }
+    std::vector<std::shared_ptr<Brush>> brushes;
+    for (const DrawingBrush& saved : record.brushes) {
+        std::shared_ptr<Brush> brush =
+            saved.kind == DrawingBrush::Kind::eraser
+                ? std::shared_ptr<Brush>(Brush::make<Eraser>(saved.name, saved.textureID, canvas))
+                : Brush::make<Brush>(saved.name, saved.textureID, canvas);
+        brush->setOpacity(saved.opacity);
+        brush->pointSize = saved.pointSize;
+        brush->pointStep = saved.pointStep;
+        brush->forceSensitive = saved.forceSensitive;
+        brush->forceOnTap = saved.forceOnTap;
+        brush->scaleWithCanvas = saved.scaleWithCanvas;
+        const auto& c = saved.color;
+        brush->setColor(c ? platform::Color((*c)[0], (*c)[1], (*c)[2], (*c)[3]) : platform::Color::unreportable());
+        brush->setRotation(saved.rotation);
+        canvas->registerBrush(brush);
+        brushes.push_back(std::move(brush));
+    }
+
+    Builder builder(canvas, std::move(brushes));
+    auto data = std::make_shared<CanvasData>();
+    for (const auto& cleared : record.clearedElements) data->clearedElements.push_back(builder.list(cleared));
+    data->elements = builder.list(record.elements);
+    if (record.currentElement) data->currentElement = builder.element(*record.currentElement);
+    data->undoArray = builder.list(record.undoArray);
+    canvas->replaceData(std::move(data), true);
+}
+
+// ---------------------------------------------------------------- files
+
+std::vector<uint8_t> readDrawingFile(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) throw DrawingFileError("The drawing file \"" + path + "\" cannot be opened: " + error.message() + ".");
+    if (size > kMaxFileBytes) throw DrawingFileError("The drawing file \"" + path + "\" is larger than a drawing file allows.");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw DrawingFileError("The drawing file \"" + path + "\" cannot be opened: " + std::strerror(errno) + ".");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed || read != bytes.size()) throw DrawingFileError("The drawing file \"" + path + "\" cannot be read.");
+    return bytes;
+}
+
+void writeDrawingFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const auto fail = [&](const std::string& why) {
+        throw DrawingFileError("The drawing could not be saved to \"" + path + "\": " + why + ".");
+    };
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) fail(std::strerror(errno));
+    size_t written = 0;
+    int why = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = errno;
+            break;
+        }
+        written += size_t(n);
+    }
+    if (!why && ::fsync(fd) != 0) why = errno;
+    if (::close(fd) != 0 && !why) why = errno;
+    if (!why && std::rename(temporary.c_str(), path.c_str()) != 0) why = errno;
+    if (why) {
+        std::remove(temporary.c_str());
+        fail(std::strerror(why));
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The drawing file: a canvas's whole record (strokes with the brushes and textures they were
+// drawn with, stamps with their images, clears) and its undo and redo history, in a
+// versioned zip container. The format is described in docs/DRAWING-FILE.md.
+//
+// Three steps, so that a host can keep the slow ones off its GUI thread:
+//   recordDrawing   (GUI thread)  the canvas's record as plain, shareable data;
+//   encodeDrawing / decodeDrawing (any thread)  that data to and from the file's bytes;
+//   restoreDrawing  (GUI thread)  the data back into a canvas, which then redraws.
+#include "Image.h"
+#include "LineStrip.h"
+#include "Records.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class Canvas;
+class CanvasElement;
+
+// A file that cannot be read or written. The message says what is wrong, in words a
+// person can act on.
+class DrawingFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One registered texture's image. Made from the GPU's copy (pixels) or read from a file
+// (png); the PNG form is made at most once, on whichever thread asks first.
+class DrawingTexture {
+public:
+    DrawingTexture(std::string id, Image pixels) : id(std::move(id)), pixels_(std::move(pixels)) {}
+    DrawingTexture(std::string id, std::vector<uint8_t> png) : id(std::move(id)), png_(std::move(png)), encoded_(true) {}
+
+    const std::string id;
+    // The PNG bytes; throws gpu::Error when the pixels cannot be encoded.
+    const std::vector<uint8_t>& png() const;
+
+private:
+    mutable std::once_flag once_;
+    mutable Image pixels_;
+    mutable std::vector<uint8_t> png_;
+    mutable bool encoded_ = false;
+};
+
+struct DrawingBrush {
+    enum class Kind { brush, eraser };
+    Kind kind = Kind::brush;
+    std::string name;
+    std::optional<std::string> textureID;
+    double opacity = 0, pointSize = 0, pointStep = 1, forceSensitive = 0, forceOnTap = 1;
+    bool scaleWithCanvas = false;
+    std::optional<std::array<double, 4>> color;  // none: a colour without RGB components
+    Rotation rotation;
+};
+
+struct DrawingElement {
+    enum class Type { strip, chartlet, group, clear };
+    Type type = Type::strip;
+    int index = 0;
+    // strip
+    std::optional<size_t> brush;  // into DrawingRecord::brushes; none: the brush was gone
+    std::optional<std::string> brushName;
+    MLColor color;
+    std::shared_ptr<const std::vector<MLLine>> lines;
+    Rotation rotation;  // the rotation its dots are made with
+    uint64_t seed = 0;  // of its random dot angles
+    // chartlet
+    std::string textureID;
+    CGPoint center;
+    CGSize size;
+    std::optional<double> angle;
+    // group
+    std::vector<DrawingElement> members;
+};
+
+// A canvas's record as plain data: shared, never changed once made, readable from any thread.
+struct DrawingRecord {
+    double contentScaleFactor = 1;  // of the canvas that made it; informational
+    // Every texture the brushes and stamps name; null when that id was not registered with
+    // the canvas (its brush then draws untextured, its stamps draw nothing, as before).
+    std::map<std::string, std::shared_ptr<const DrawingTexture>> textures;
+    std::vector<DrawingBrush> brushes;
+    std::vector<std::vector<DrawingElement>> clearedElements;
+    std::vector<DrawingElement> elements;
+    std::optional<DrawingElement> currentElement;
+    std::vector<DrawingElement> undoArray;
+};
+
+// What earlier recordings made of closed elements and of textures, so that recording a long
+// drawing again costs little. Use one cache with one canvas, on the GUI thread.
+class DrawingRecordCache {
+public:
+    // Makes the textures of a restored record known, so they are not read back from the GPU.
+    void remember(const DrawingRecord& record);
+
+    struct StripLines {
+        std::weak_ptr<CanvasElement> element;
+        size_t count = 0;
+        std::shared_ptr<const std::vector<MLLine>> lines;
+    };
+
+private:
+    friend DrawingRecord recordDrawing(Canvas&, DrawingRecordCache*);
+    std::map<const CanvasElement*, StripLines> strips_;
+    std::map<std::string, std::shared_ptr<const DrawingTexture>> textures_;
+};
+
+// GUI thread. The canvas's record as it stands, the open element included. Textures not in
+// the cache are read back from the GPU (once per texture when a cache is given).
+DrawingRecord recordDrawing(Canvas& canvas, DrawingRecordCache* cache = nullptr);
+
+// Any thread. The file's bytes; throws DrawingFileError when a texture cannot be encoded.
+std::vector<uint8_t> encodeDrawing(const DrawingRecord& record);
+
+// Any thread. Reads and checks a whole file: container, version, structure, numbers, lines
+// and images. Throws DrawingFileError and returns nothing partial.
+DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes);
+
+// GUI thread. Registers the record's textures and brushes with the canvas, replaces the
+// canvas's record with it and redraws. Throws DrawingFileError before the record is
+// replaced when a texture does not load (the canvas keeps its drawing).
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record);
+
+// The whole file at a path; throws DrawingFileError when it cannot be read or is too large.
+std::vector<uint8_t> readDrawingFile(const std::string& path);
+// Writes the bytes to a temporary file beside the path, flushes it and renames it over the
+// path: the path holds either the old file or the complete new one. Throws DrawingFileError.
+void writeDrawingFile(const std::string& path, const std::vector<uint8_t>& bytes);

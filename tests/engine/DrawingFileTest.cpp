@@ -1,0 +1,278 @@
+// The drawing file: a drawing saved and read back redraws to the same texels and undoes and
+// redoes the same way; every kind of bad file is refused with its message and changes nothing.
+#include "CanvasData.h"
+#include "Chartlet.h"
+#include "DrawingFile.h"
+#include "EngineFixture.h"
+#include "Eraser.h"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "drawing-file-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() { std::filesystem::remove_all(path); }
+    std::string file(const std::string& name) const { return (std::filesystem::path(path) / name).string(); }
+    std::string path;
+};
+
+// Changes one archive in place with libzip: an entry replaced (or removed with no bytes).
+std::vector<uint8_t> withEntry(const std::vector<uint8_t>& archive, const std::string& name,
+                               std::optional<std::string> contents, const TemporaryFolder& folder) {
+    const std::string path = folder.file("edit.zip");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), 0, &error);
+    EXPECT_NE(zip, nullptr);
+    const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+    EXPECT_GE(index, 0) << name;
+    if (contents) {
+        auto* copy = static_cast<char*>(std::malloc(contents->size()));
+        std::memcpy(copy, contents->data(), contents->size());
+        zip_source_t* source = zip_source_buffer(zip, copy, contents->size(), 1);
+        EXPECT_EQ(zip_file_replace(zip, zip_uint64_t(index), source, 0), 0);
+    } else {
+        EXPECT_EQ(zip_delete(zip, zip_uint64_t(index)), 0);
+    }
+    EXPECT_EQ(zip_close(zip), 0);
+    return fileBytes(path);
+}
+
+std::string entry(const std::vector<uint8_t>& archive, const std::string& name) {
+    zip_error_t error;
+    zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_stat_t stat;
+    zip_stat(zip, name.c_str(), 0, &stat);
+    std::string out(size_t(stat.size), '\0');
+    zip_file_t* file = zip_fopen(zip, name.c_str(), 0);
+    zip_fread(file, out.data(), out.size());
+    zip_fclose(file);
+    zip_discard(zip);
+    return out;
+}
+
+class DrawingFileTest : public EngineTest {
+protected:
+    // A drawing with everything the record can hold: a textured brush turning its dots at
+    // random, the pen, an eraser, a stamp and a stamp group, a stamp and a brush whose
+    // textures were never registered, a clear, and undone steps (an undone clear among them).
+    void paintMix(const std::shared_ptr<Canvas>& canvas) {
+        auto pencil = canvas->registerBrushFromFile<Brush>(std::nullopt, std::string(INKVALE_SOURCE_RESOURCES) + "/brushes/pencil.png");
+        pencil->pointSize = 14;
+        pencil->setColor({0.8, 0.1, 0.2, 1});
+        pencil->setOpacity(0.9);
+        pencil->setRotation(Rotation::randomAngle());
+        pencil->makeCurrent();
+        stroke(*canvas, {{10, 10}, {40, 30}, {80, 20}});
+
+        auto pen = canvas->defaultBrush();
+        pen->pointSize = 6;
+        pen->setColor({0.1, 0.3, 0.9, 1});
+        pen->setOpacity(0.7);
+        pen->makeCurrent();
+        stroke(*canvas, {{20, 60}, {50, 40}, {90, 70}});
+        pen->setRotation(Rotation::fixedAngle(0.5));  // after its strip's dots were made
+
+        const auto square = fileBytes(std::string(INKVALE_TEST_FIXTURES) + "/square.png");
+        const auto stamp = canvas->makeTexture(square, std::nullopt);
+        canvas->placeChartlet({50, 40}, {30, 20}, stamp->id, 0.3, false);
+        canvas->placeChartlet({20, 20}, {10, 10}, stamp->id, 0, true);
+        canvas->placeChartlet({70, 60}, {12, 8}, stamp->id, 1.0, true);
+        canvas->placeChartlet({30, 30}, {10, 10}, "never-registered", 0, false);
+
+        auto eraser = canvas->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>());
+        eraser->pointSize = 10;
+        eraser->setOpacity(1);
+        eraser->makeCurrent();
+        stroke(*canvas, {{10, 40}, {90, 45}});
+
+        auto ghost = canvas->registerBrush<Brush>(std::string("ghost"), std::optional<std::string>("never-registered"));
+        ghost->pointSize = 4;
+        ghost->setOpacity(1);
+        ghost->makeCurrent();
+        stroke(*canvas, {{5, 75}, {95, 5}});
+
+        canvas->clear(true);
+        pencil->makeCurrent();
+        stroke(*canvas, {{15, 15}, {85, 65}});
+        pen->makeCurrent();
+        stroke(*canvas, {{85, 15}, {15, 65}});
+        canvas->undo();  // the last stroke
+        canvas->undo();  // the stroke after the clear
+        canvas->undo();  // the clear: the drawing is back
+        canvas->undo();  // the ghost stroke
+    }
+
+    static std::shared_ptr<Canvas> restored(const std::vector<uint8_t>& file) {
+        auto canvas = Canvas::make<Canvas>({{0, 0}, {100, 80}}, 2);
+        canvas->layoutSubviews();
+        restoreDrawing(canvas, decodeDrawing(file));
+        return canvas;
+    }
+
+    static std::vector<int> indices(const std::vector<CanvasData::Element>& elements) {
+        std::vector<int> out;
+        for (const auto& element : elements) out.push_back(element->index);
+        return out;
+    }
+};
+
+TEST_F(DrawingFileTest, ReadBackRedrawsTheSameTexelsAndUndoesAndRedoesTheSame) {
+    auto original = makeCanvas(100, 80, 2);
+    paintMix(original);
+    original->redraw();
+    const auto file = encodeDrawing(recordDrawing(*original));
+    auto copy = restored(file);
+    ASSERT_NE(rawPixels(*original), std::vector<uint8_t>(rawPixels(*original).size(), 0)) << "the drawing shows something";
+
+    struct Step {
+        const char* label;
+        bool (Canvas::*operation)();
+        bool changes;
+    };
+    const Step steps[] = {
+        {"as read", nullptr, true},          {"redo the ghost stroke", &Canvas::redo, true},
+        {"redo the clear", &Canvas::redo, true}, {"redo the stroke after it", &Canvas::redo, true},
+        {"redo the last stroke", &Canvas::redo, true}, {"nothing left to redo", &Canvas::redo, false},
+        {"undo", &Canvas::undo, true},       {"undo", &Canvas::undo, true},
+        {"undo the clear", &Canvas::undo, true}, {"undo", &Canvas::undo, true},
+        {"undo", &Canvas::undo, true},       {"undo", &Canvas::undo, true},
+        {"undo", &Canvas::undo, true},       {"undo", &Canvas::undo, true},
+        {"undo", &Canvas::undo, true},       {"undo the first stroke", &Canvas::undo, true}, {"nothing left to undo", &Canvas::undo, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        if (step.operation) {
+            EXPECT_EQ(((*original).*step.operation)(), step.changes);
+            EXPECT_EQ(((*copy).*step.operation)(), step.changes);
+        }
+        EXPECT_EQ(rawPixels(*original), rawPixels(*copy));
+        EXPECT_EQ(indices(original->data().elements), indices(copy->data().elements));
+        EXPECT_EQ(indices(original->data().undoArray), indices(copy->data().undoArray));
+        EXPECT_EQ(original->data().clearedElements.size(), copy->data().clearedElements.size());
+    }
+}
+
+TEST_F(DrawingFileTest, AnOpenStampGroupAndTheRecordingCacheRoundTrip) {
+    auto original = makeCanvas(100, 80, 1);
+    stroke(*original, {{10, 10}, {90, 70}});
+    const auto stamp = original->makeTexture(fileBytes(std::string(INKVALE_TEST_FIXTURES) + "/dot.png"), std::nullopt);
+    original->placeChartlet({50, 40}, {20, 20}, stamp->id, 0, true);  // the group stays open
+
+    DrawingRecordCache cache;
+    const auto first = recordDrawing(*original, &cache);
+    ASSERT_TRUE(first.currentElement);
+    stroke(*original, {{90, 10}, {10, 70}});
+    const auto second = recordDrawing(*original, &cache);
+    ASSERT_EQ(second.elements.size(), 3u);
+    EXPECT_EQ(second.elements[0].lines, first.elements[0].lines) << "a closed strip's lines are shared, not copied again";
+    EXPECT_EQ(second.textures.at(stamp->id), first.textures.at(stamp->id));
+
+    original->redraw();
+    auto copy = Canvas::make<Canvas>({{0, 0}, {100, 80}}, 1);
+    copy->layoutSubviews();
+    restoreDrawing(copy, decodeDrawing(encodeDrawing(second)));
+    EXPECT_EQ(rawPixels(*original), rawPixels(*copy));
+}
+
+TEST_F(DrawingFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
+    TemporaryFolder folder;
+    auto source = makeCanvas(100, 80, 1);
+    paintMix(source);
+    const auto good = encodeDrawing(recordDrawing(*source));
+    const std::string document = entry(good, "drawing.json");
+    const std::string lines = entry(good, "lines.bin");
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = document;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return withEntry(good, "drawing.json", text.replace(at, from.size(), to), folder);
+    };
+    std::vector<uint8_t> garbage(4000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7919 % 251);
+    std::vector<uint8_t> flipped = good;
+    flipped[flipped.size() / 2] ^= 0x5A;  // inside the entries, caught by their CRC
+
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", {}, "damaged or is not an Inkvale drawing"},
+        {"garbage", garbage, "damaged or is not an Inkvale drawing"},
+        {"cut after 30 bytes", {good.begin(), good.begin() + 30}, "damaged or is not an Inkvale drawing"},
+        {"cut in half", {good.begin(), good.begin() + long(good.size() / 2)}, "damaged or is not an Inkvale drawing"},
+        {"last byte missing", {good.begin(), good.end() - 1}, "damaged or is not an Inkvale drawing"},
+        {"a byte changed inside", flipped, "damaged"},
+        {"another version", edited("\"version\":1", "\"version\":2"),
+         "The drawing file has version 2, which this version of Inkvale cannot read (it reads version 1)."},
+        {"not a drawing", edited("inkvale-drawing", "something-else"), "This file is not an Inkvale drawing."},
+        {"drawing.json not JSON", withEntry(good, "drawing.json", "{\"version\": 1, ", folder), "drawing.json is not valid JSON"},
+        {"no drawing.json", withEntry(good, "drawing.json", std::nullopt, folder), "This file is not an Inkvale drawing"},
+        {"texture entry missing", withEntry(good, "textures/0.png", std::nullopt, folder), "(textures/0.png) is missing"},
+        {"texture not a PNG", withEntry(good, "textures/0.png", "not a png", folder), "(textures/0.png) does not decode"},
+        {"lines cut short", withEntry(good, "lines.bin", lines.substr(0, lines.size() - 5), folder), "lines.bin is cut short"},
+        {"lines missing", withEntry(good, "lines.bin", lines.substr(0, lines.size() - 72), folder),
+         "lines.bin does not hold the lines it should"},
+        {"a brush out of range", edited("\"brush\":0", "\"brush\":99"), "names a brush that is not in the file"},
+        {"a stamp naming no texture", edited("\"texture\":\"never-registered\"", "\"texture\":\"elsewhere\""),
+         "names the texture \"elsewhere\", which is not in the file"},
+        {"a number that is not", edited("\"opacity\":", "\"opacity\":\"x\",\"_\":"), ".opacity is not a number"},
+    };
+
+    const auto before = rawPixels(*source);
+    const auto beforeElements = indices(source->data().elements);
+    const auto beforeTextures = source->textures().size();
+    const auto beforeBrushes = source->registeredBrushes().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = folder.file("bad.inkvale");
+        writeDrawingFile(path, c.bytes);
+        try {
+            restoreDrawing(source, decodeDrawing(readDrawingFile(path)));
+            ADD_FAILURE() << "read without an error";
+        } catch (const DrawingFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(rawPixels(*source), before);
+        EXPECT_EQ(indices(source->data().elements), beforeElements);
+        EXPECT_EQ(source->textures().size(), beforeTextures);
+        EXPECT_EQ(source->registeredBrushes().size(), beforeBrushes);
+    }
+}
+
+TEST_F(DrawingFileTest, WritingReplacesTheWholeFileOrReportsWhyNot) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("drawing.inkvale");
+    writeDrawingFile(path, {1, 2, 3});
+    writeDrawingFile(path, {4, 5});
+    EXPECT_EQ(fileBytes(path), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1) << "no temporary file is left";
+    try {
+        writeDrawingFile(folder.file("no-such-folder/drawing.inkvale"), {1});
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const DrawingFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("could not be saved"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(readDrawingFile(folder.file("absent.inkvale")), DrawingFileError);
+}
+
+}  // namespace
