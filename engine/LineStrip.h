@@ -83,7 +83,7 @@ public:
     int vertexCount = 0;  // dots in the last built vertex buffer
     std::shared_ptr<gpu::Buffer> vertex_buffer;
     uint64_t randomSeed = DotAngles::nextSeed();  // of the random dot angles
-    Rotation dotRotation;                         // the rotation of the dots last built
+    std::shared_ptr<const Rotation> dotRotation;  // the rotation the cached dots were made with
 
     void draw(RenderTarget* target) override;
 

@@ -160,8 +160,11 @@ public:
             out.brushName = strip->brushName;
             out.color = strip->color;
             out.lines = lines(element, *strip, closed);
-            // A strip without dots makes them with its brush's rotation at its next draw.
-            out.rotation = strip->vertex_buffer ? strip->dotRotation : brush ? brush->rotation() : Rotation{};
+            // Cached dots keep the rotation they were made with; a strip without them makes
+            // them with its brush's rotation at its next draw.
+            out.rotation = strip->vertex_buffer && strip->dotRotation ? *strip->dotRotation
+                           : brush                                    ? brush->rotation()
+                                                                      : Rotation{};
             out.seed = strip->randomSeed;
         } else if (auto* chartlet = dynamic_cast<Chartlet*>(element.get())) {
             out.type = DrawingElement::Type::chartlet;

@@ -8,6 +8,7 @@
 //   encodeDrawing / decodeDrawing (any thread)  that data to and from the file's bytes;
 //   restoreDrawing  (GUI thread)  the data back into a canvas, which then redraws.
 #include "Image.h"
+#include "Brush.h"  // Rotation
 #include "LineStrip.h"
 #include "Records.h"
 

@@ -139,7 +139,50 @@ TEST(ReplayTool, ViewportStampsAndSnapshots) {
     EXPECT_FALSE(std::filesystem::exists(fixture("viewport-snapshot.png")));
 }
 
-<<<<<<< HEAD
+TEST(ReplayTool, SaveAndLoadStepsBringBackTheDrawingAndItsHistory) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "replay-file-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(pattern.data());
+    using nlohmann::json;
+    json drawing = json::parse(R"([
+        {"brush": {"kind": "brush", "texture": "DOT", "pointSize": 8, "pointStep": 2, "opacity": 0.8,
+                   "color": [1, 0, 0, 1], "rotation": "random"}},
+        {"touch": "began", "x": 5, "y": 25}, {"touch": "moved", "x": 20, "y": 10}, {"touch": "ended", "x": 35, "y": 25},
+        {"chartlet": {"image": "SQUARE", "center": [20, 15], "size": [10, 8], "angle": 0.4}},
+        {"undo": true}])");
+    drawing[0]["brush"]["texture"] = fixture("dot.png");
+    drawing[4]["chartlet"]["image"] = fixture("square.png");
+    auto run = [&](const char* name, const json& extra) {
+        json steps = drawing;
+        for (const auto& step : extra) steps.push_back(step);
+        steps.push_back({{"redo", true}});  // the stamp comes back from the history
+        const auto script = dir / (std::string(name) + ".json");
+        json whole = json::parse(R"({"canvas": {"width": 40, "height": 30, "contentScaleFactor": 2}})");
+        whole["steps"] = steps;
+        std::ofstream(script) << whole;
+        const auto out = dir / (std::string(name) + ".png");
+        ToolRun result = replay(script.string(), out.string());
+        std::ifstream file(out, std::ios::binary);
+        return std::make_pair(result, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+    };
+
+    const auto [plain, plainPng] = run("plain", json::array());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const auto [reloaded, reloadedPng] =
+        run("reloaded", json::parse(R"([{"save": "drawing.inkvale"}, {"clear": true}, {"tap": [30, 20]},
+                                                          {"load": "drawing.inkvale"}])"));
+    ASSERT_EQ(reloaded.exitCode, 0) << reloaded.err;
+    EXPECT_FALSE(plainPng.empty());
+    EXPECT_EQ(plainPng, reloadedPng);
+
+    std::ofstream(dir / "garbage.inkvale") << "not a drawing at all";
+    const auto [bad, badPng] = run("bad", json::parse(R"([{"load": "garbage.inkvale"}])"));
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_EQ(bad.err.rfind("penmark-replay: step 7 (load): The drawing file is damaged or is not an Inkvale drawing", 0), 0u) << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+    EXPECT_TRUE(badPng.empty());
+    std::filesystem::remove_all(dir);
+}
+
 // ---------------------------------------------------------------- hostile input
 
 class ReplayHostileTest : public ::testing::Test {
@@ -247,50 +290,6 @@ TEST_F(ReplayHostileTest, FailedWritesFailTheRunAndLeaveNoFile) {
     ToolRun fine = replay(big, path("out.png"));
     EXPECT_EQ(fine.exitCode, 0) << fine.err;
     EXPECT_GT(bytes(path("out.png")).size(), 512u) << "the PNG must be larger than the limit for the test to hold";
-=======
-TEST(ReplayTool, SaveAndLoadStepsBringBackTheDrawingAndItsHistory) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "replay-file-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
-    using nlohmann::json;
-    json drawing = json::parse(R"([
-        {"brush": {"kind": "brush", "texture": "DOT", "pointSize": 8, "pointStep": 2, "opacity": 0.8,
-                   "color": [1, 0, 0, 1], "rotation": "random"}},
-        {"touch": "began", "x": 5, "y": 25}, {"touch": "moved", "x": 20, "y": 10}, {"touch": "ended", "x": 35, "y": 25},
-        {"chartlet": {"image": "SQUARE", "center": [20, 15], "size": [10, 8], "angle": 0.4}},
-        {"undo": true}])");
-    drawing[0]["brush"]["texture"] = fixture("dot.png");
-    drawing[4]["chartlet"]["image"] = fixture("square.png");
-    auto run = [&](const char* name, const json& extra) {
-        json steps = drawing;
-        for (const auto& step : extra) steps.push_back(step);
-        steps.push_back({{"redo", true}});  // the stamp comes back from the history
-        const auto script = dir / (std::string(name) + ".json");
-        json whole = json::parse(R"({"canvas": {"width": 40, "height": 30, "contentScaleFactor": 2}})");
-        whole["steps"] = steps;
-        std::ofstream(script) << whole;
-        const auto out = dir / (std::string(name) + ".png");
-        ToolRun result = replay(script.string(), out.string());
-        std::ifstream file(out, std::ios::binary);
-        return std::make_pair(result, std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
-    };
-
-    const auto [plain, plainPng] = run("plain", json::array());
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    const auto [reloaded, reloadedPng] =
-        run("reloaded", json::parse(R"([{"save": "drawing.inkvale"}, {"clear": true}, {"tap": [30, 20]},
-                                                          {"load": "drawing.inkvale"}])"));
-    ASSERT_EQ(reloaded.exitCode, 0) << reloaded.err;
-    EXPECT_FALSE(plainPng.empty());
-    EXPECT_EQ(plainPng, reloadedPng);
-
-    std::ofstream(dir / "garbage.inkvale") << "not a drawing at all";
-    const auto [bad, badPng] = run("bad", json::parse(R"([{"load": "garbage.inkvale"}])"));
-    EXPECT_NE(bad.exitCode, 0);
-    EXPECT_EQ(bad.err.rfind("penmark-replay: step 7: The drawing file is damaged or is not an Inkvale drawing", 0), 0u) << bad.err;
-    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
-    EXPECT_TRUE(badPng.empty());
-    std::filesystem::remove_all(dir);
->>>>>>> 067e980 (Drawing file: the record and its history in a versioned zip of JSON, binary lines and PNGs; strips keep the seed of their random dot angles; replay tool save and load steps)
 }
 
 }  // namespace

@@ -2,13 +2,9 @@
 
 #include "Brush.h"
 #include "Canvas.h"
-<<<<<<< HEAD
 #include "DotCounter.h"
-#include "Eraser.h"
-=======
 #include "DrawingFile.h"
-#include "Printer.h"
->>>>>>> 067e980 (Drawing file: the record and its history in a versioned zip of JSON, binary lines and PNGs; strips keep the seed of their random dot angles; replay tool save and load steps)
+#include "Eraser.h"
 #include "ScrollableCanvas.h"
 #include "SharedDevice.h"
 #include "core/Files.h"
@@ -187,7 +183,7 @@ public:
     // The step's kind: its first known key, or its first key when none is known.
     static std::string kindOf(const json& step) {
         static const char* const kinds[] = {"brush", "touch", "tap", "undo", "redo", "clear", "redraw", "viewport",
-                                            "chartlet", "snapshot"};
+                                            "chartlet", "snapshot", "save", "load"};
         if (!step.is_object() || step.empty()) return "";
         for (const char* kind : kinds)
             if (step.contains(kind)) return kind;
