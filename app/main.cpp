@@ -1,5 +1,6 @@
 // Inkvale: the process entry.
 #include "AppDelegate.h"
+#include "Keeping/DrawingKeeper.h"
 #include "ui/Fonts.h"
 #include "ui/Shell.h"
 #include "TextSelection/View/TextStampFonts.h"
@@ -26,6 +27,17 @@ int main(int argc, char** argv) {
     inkvale::isPad();
     inkvale::installButtonAlphaRule(app);
     inkvale::defineStoryboards();
+
+    // The drawing is kept between launches; a problem with it is told in an alert.
+    DrawingKeeper keeper;
+    DrawingKeeper::install(&keeper);
+    QObject::connect(&keeper, &DrawingKeeper::problem, &app, [](const QString& message) {
+        auto* alert = new QMessageBox(QMessageBox::Warning, "Inkvale", message, QMessageBox::Ok, QApplication::activeWindow());
+        alert->setObjectName("keepingAlert");
+        alert->setAccessibleName("Drawing not kept");
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    });
 
     inkvale::AppDelegate delegate;
     delegate.launch();

@@ -1,5 +1,7 @@
 #include "SketchPadVC.h"
 
+#include "Keeping/DrawingKeeper.h"
+
 #include "core/Log.h"
 
 #include <QVBoxLayout>
@@ -45,6 +47,9 @@ void SketchPadVC::viewDidLoad() {
     orientationManager_ = std::make_shared<inkvale::APOrientationManager>();
     orientationManager_->delegate = orientationDelegate_;
     orientationManager_->start(accelerometerFactory() ? accelerometerFactory()() : nullptr);
+    // The kept drawing comes back once the canvas exists; every change is kept from then on.
+    if (auto* keeper = DrawingKeeper::installed())
+        connect(rootView()->drawingArea, &DrawingArea::canvasReady, keeper, [this, keeper] { keeper->keep(rootView()->canvas()); });
 }
 
 void SketchPadVC::orientationChanged(int orientation) {

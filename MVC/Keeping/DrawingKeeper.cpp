@@ -1,0 +1,184 @@
+#include "DrawingKeeper.h"
+
+#include "Canvas.h"
+#include "LineStrip.h"
+#include "Observers.h"
+#include "core/Log.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <chrono>
+#include <functional>
+
+namespace {
+
+DrawingKeeper* installedKeeper = nullptr;
+
+// Every change to the record that a person would want kept.
+class ChangeObserver final : public DataObserver {
+public:
+    explicit ChangeObserver(std::function<void()> changed) : changed_(std::move(changed)) {}
+    void elementFinished(CanvasElement&, CanvasData&) override { changed_(); }
+    void dataCleared(CanvasData&) override { changed_(); }
+    void dataUndone(CanvasData&) override { changed_(); }
+    void dataRedone(CanvasData&) override { changed_(); }
+    void dataReplaced(CanvasData&, CanvasData&) override { changed_(); }
+
+private:
+    std::function<void()> changed_;
+};
+
+// Encodes the record and replaces the file with it (QSaveFile: a complete new file or the
+// old one). Any thread. Nothing on success, otherwise why it failed.
+QString writeRecord(const DrawingRecord& record, const QString& path) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = encodeDrawing(record);
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+QString cannotSave(const QString& why) {
+    return QStringLiteral("Inkvale cannot save your drawing (%1). It stays open, but it will be lost when Inkvale quits.")
+        .arg(why);
+}
+
+}  // namespace
+
+DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
+    if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    timer_.setSingleShot(true);
+    timer_.setInterval(kSaveDelayMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, &DrawingKeeper::save);
+    connect(&writer_, &QFutureWatcher<QString>::finished, this, &DrawingKeeper::finished);
+    if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &DrawingKeeper::flush);
+}
+
+DrawingKeeper::~DrawingKeeper() {
+    writer_.waitForFinished();
+    if (installedKeeper == this) installedKeeper = nullptr;
+}
+
+DrawingKeeper* DrawingKeeper::installed() { return installedKeeper; }
+void DrawingKeeper::install(DrawingKeeper* keeper) { installedKeeper = keeper; }
+
+QString DrawingKeeper::filePath() const { return QDir(folder_).filePath(kFileName); }
+
+bool DrawingKeeper::isIdle() const { return !pending_ && !timer_.isActive() && !writer_.isRunning(); }
+
+void DrawingKeeper::keep(const std::shared_ptr<Canvas>& canvas) {
+    if (!canvas || canvas_.lock() == canvas) return;
+    const bool first = canvas_.expired() && !observer_;
+    canvas_ = canvas;
+    if (first) restore(*canvas);
+    observer_ = std::make_shared<ChangeObserver>([this] { changed(); });
+    canvas->data().addDataObserver(observer_);
+}
+
+void DrawingKeeper::restore(Canvas& canvas) {
+    const QString path = filePath();
+    if (!QFileInfo::exists(path)) return;
+    try {
+        const DrawingRecord record = decodeDrawing(readDrawingFile(path.toStdString()));
+        restoreDrawing(std::static_pointer_cast<Canvas>(canvas.shared_from_this()), record);
+        cache_.remember(record);
+    } catch (const DrawingFileError& error) {
+        QString message = QStringLiteral("The drawing from last time could not be opened. %1").arg(error.what());
+        const QString aside = setAside();
+        if (aside.isEmpty()) {
+            disabled_ = true;
+            message += QStringLiteral(" It could not be moved aside either, so this drawing will not be kept.");
+        } else {
+            message += QStringLiteral(" The file was kept as \"%1\" and a new drawing was started.").arg(aside);
+        }
+        platform::log(message.toStdString());
+        emit problem(message);
+    }
+}
+
+QString DrawingKeeper::setAside() {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString name = QStringLiteral("drawing-unreadable-%1%2.inkvale").arg(stamp, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QString target = QDir(folder_).filePath(name);
+        if (QFileInfo::exists(target)) continue;
+        // rename never replaces an existing file.
+        if (QFile::rename(filePath(), target)) return target;
+        if (!QFileInfo::exists(filePath())) return {};
+    }
+    return {};
+}
+
+void DrawingKeeper::changed() {
+    pending_ = true;
+    if (!timer_.isActive()) timer_.start();
+}
+
+void DrawingKeeper::save() {
+    auto canvas = canvas_.lock();
+    if (!canvas || disabled_ || !pending_) return;
+    if (writer_.isRunning()) return;  // finished() schedules the next save
+    // A stroke under way: its end is a change of its own and schedules the save.
+    if (dynamic_cast<LineStrip*>(canvas->data().currentElement.get())) return;
+    const auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<const DrawingRecord> record;
+    try {
+        record = std::make_shared<const DrawingRecord>(recordDrawing(*canvas, &cache_));
+    } catch (const DrawingFileError& error) {
+        pending_ = false;
+        if (!reported_) {
+            reported_ = true;
+            emit problem(cannotSave(QString::fromStdString(error.what())));
+        }
+        return;
+    }
+    pending_ = false;
+    writer_.setFuture(QtConcurrent::run([record, path = filePath()] { return writeRecord(*record, path); }));
+    lastGuiMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void DrawingKeeper::finished() {
+    const QString why = writer_.future().result();
+    if (why.isEmpty()) {
+        reported_ = false;
+        emit saved();
+    } else if (!reported_) {
+        reported_ = true;
+        const QString message = cannotSave(QStringLiteral("%1: %2").arg(filePath(), why));
+        platform::log(message.toStdString());
+        emit problem(message);
+    }
+    if (pending_ && !timer_.isActive()) timer_.start();
+}
+
+void DrawingKeeper::flush() {
+    timer_.stop();
+    writer_.waitForFinished();
+    auto canvas = canvas_.lock();
+    if (!canvas || disabled_ || !pending_) return;
+    pending_ = false;
+    try {
+        const QString why = writeRecord(recordDrawing(*canvas, &cache_), filePath());
+        if (!why.isEmpty()) platform::log(cannotSave(why).toStdString());
+    } catch (const DrawingFileError& error) {
+        platform::log(cannotSave(QString::fromStdString(error.what())).toStdString());
+    }
+}

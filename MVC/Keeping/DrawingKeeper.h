@@ -1,0 +1,73 @@
+#pragma once
+// Keeps the drawing between launches: restores the kept drawing into the canvas once, then
+// saves the canvas's record shortly after every change (a finished stroke, a stamp, a
+// clear, an undo or redo). The record is taken on the GUI thread (cheap: closed strokes
+// are shared, not copied); encoding and writing run on a worker thread, and the file is
+// replaced atomically. A drawing that cannot be read back is set aside, never overwritten.
+#include "DrawingFile.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class Canvas;
+class DataObserver;
+
+class DrawingKeeper : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSaveDelayMilliseconds = 400;  // after the last change
+    static constexpr const char* kFileName = "drawing.inkvale";
+
+    // Keeps the drawing in `folder`; the app's data folder (AppDataLocation) when empty.
+    explicit DrawingKeeper(QString folder = {}, QObject* parent = nullptr);
+    // Waits for a write in flight.
+    ~DrawingKeeper() override;
+
+    // The keeper the drawing screen hands its canvas to; nothing unless the app installed one.
+    static DrawingKeeper* installed();
+    static void install(DrawingKeeper* keeper);
+
+    QString filePath() const;
+
+    // Restores the kept drawing into the canvas (the first time only) and keeps the canvas's
+    // drawing from then on. An unreadable file is moved aside; problem() tells why and the
+    // canvas stays blank.
+    void keep(const std::shared_ptr<Canvas>& canvas);
+    // Writes an unsaved change now, on this thread, after any write in flight. For quitting.
+    void flush();
+
+    // Nothing scheduled, nothing being written.
+    bool isIdle() const;
+    // GUI-thread time of the last autosave: taking the record and handing it to the worker.
+    double lastGuiMilliseconds() const { return lastGuiMilliseconds_; }
+
+signals:
+    // Something the person should know: the kept drawing could not be opened, or the
+    // drawing cannot be saved (said once until a save succeeds again).
+    void problem(const QString& message);
+    // A save reached the disk.
+    void saved();
+
+private:
+    void changed();
+    void save();
+    void finished();
+    void restore(Canvas& canvas);
+    // Moves the unreadable file to a name of its own; the new name, or nothing.
+    QString setAside();
+
+    QString folder_;
+    std::weak_ptr<Canvas> canvas_;
+    std::shared_ptr<DataObserver> observer_;
+    DrawingRecordCache cache_;
+    QTimer timer_;
+    QFutureWatcher<QString> writer_;
+    bool pending_ = false;   // a change not yet taken into a record
+    bool reported_ = false;  // the current save failure was told
+    bool disabled_ = false;  // the unreadable file could not be set aside: never write over it
+    double lastGuiMilliseconds_ = 0;
+};

@@ -1,0 +1,108 @@
+// The drawing keeper on a headless canvas (EGL) with a real event loop: changes are saved
+// shortly after they happen, a new launch gets the drawing and its history back, an
+// unreadable file is set aside untouched, and a folder that cannot be written is told once.
+#include "EngineFixture.h"
+#include "Keeping/DrawingKeeper.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+class DrawingKeeperTest : public EngineTest {
+protected:
+    static void waitUntilIdle(DrawingKeeper& keeper) {
+        QSignalSpy saved(&keeper, &DrawingKeeper::saved);
+        for (int i = 0; i < 200 && !keeper.isIdle(); ++i) saved.wait(50);
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(DrawingKeeperTest, ChangesAreKeptAndComeBackWithTheirHistory) {
+    auto first = makeCanvas(100, 80, 1);
+    {
+        DrawingKeeper keeper(folder.path());
+        keeper.keep(first);
+        EXPECT_TRUE(keeper.isIdle()) << "nothing to restore, nothing to save";
+        stroke(*first, {{10, 10}, {50, 60}, {90, 20}});
+        stroke(*first, {{10, 70}, {90, 70}});
+        EXPECT_FALSE(keeper.isIdle());
+        waitUntilIdle(keeper);
+        ASSERT_TRUE(QFile::exists(keeper.filePath()));
+        first->undo();
+        waitUntilIdle(keeper);
+        EXPECT_LT(keeper.lastGuiMilliseconds(), 50);
+    }
+
+    DrawingKeeper again(folder.path());
+    auto second = makeCanvas(100, 80, 1);
+    QSignalSpy problems(&again, &DrawingKeeper::problem);
+    again.keep(second);
+    EXPECT_EQ(problems.count(), 0);
+    EXPECT_EQ(rawPixels(*second), rawPixels(*first));
+    EXPECT_TRUE(again.isIdle()) << "a restored drawing is not saved again";
+    ASSERT_TRUE(second->redo()) << "the undone stroke is in the history";
+    ASSERT_TRUE(first->redo());
+    EXPECT_EQ(rawPixels(*second), rawPixels(*first));
+}
+
+TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {
+    const QString path = QDir(folder.path()).filePath(DrawingKeeper::kFileName);
+    {
+        QFile bad(path);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("PK\x03\x04 this is not the rest of a drawing");
+    }
+    auto canvas = makeCanvas(100, 80, 1);
+    const auto blank = rawPixels(*canvas);
+    DrawingKeeper keeper(folder.path());
+    QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+    keeper.keep(canvas);
+    ASSERT_EQ(problems.count(), 1);
+    const QString message = problems.at(0).at(0).toString();
+    EXPECT_TRUE(message.startsWith("The drawing from last time could not be opened. The drawing file is damaged")) << message.toStdString();
+    EXPECT_TRUE(message.contains("drawing-unreadable-")) << message.toStdString();
+    EXPECT_EQ(rawPixels(*canvas), blank);
+    EXPECT_TRUE(canvas->data().elements.empty());
+
+    const QStringList aside = QDir(folder.path()).entryList({"drawing-unreadable-*.inkvale"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QDir(folder.path()).filePath(aside.front()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("PK\x03\x04 this is not the rest of a drawing"));
+
+    stroke(*canvas, {{10, 10}, {90, 70}});
+    waitUntilIdle(keeper);
+    EXPECT_TRUE(QFile::exists(path)) << "the new drawing is kept under the usual name";
+    EXPECT_EQ(QDir(folder.path()).entryList({"drawing-unreadable-*.inkvale"}), aside);
+}
+
+TEST_F(DrawingKeeperTest, AFolderThatCannotBeWrittenIsToldOnceAndTheDrawingStays) {
+    const QString notAFolder = QDir(folder.path()).filePath("occupied");
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    auto canvas = makeCanvas(100, 80, 1);
+    DrawingKeeper keeper(notAFolder);
+    QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+    keeper.keep(canvas);
+    stroke(*canvas, {{10, 10}, {90, 70}});
+    waitUntilIdle(keeper);
+    stroke(*canvas, {{90, 10}, {10, 70}});
+    waitUntilIdle(keeper);
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(problems.at(0).at(0).toString().startsWith("Inkvale cannot save your drawing")) << problems.at(0).at(0).toString().toStdString();
+    EXPECT_EQ(canvas->data().elements.size(), 2u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
