@@ -5,6 +5,7 @@
 #include "CanvasData.h"
 #include "Chartlet.h"
 #include "Eraser.h"
+#include "core/Files.h"
 #include "gpu/Gpu.h"
 
 #include <nlohmann/json.hpp>
@@ -12,14 +13,10 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <functional>
 #include <set>
 #include <string_view>
-#include <unistd.h>
 #include <unordered_map>
 
 // Contents: limits and messages · textures · recording · lines · encoding · the zip
@@ -807,43 +804,17 @@ void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& 
 // ---------------------------------------------------------------- files
 
 std::vector<uint8_t> readDrawingFile(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) throw DrawingFileError("The drawing file \"" + path + "\" cannot be opened: " + error.message() + ".");
-    if (size > kMaxFileBytes) throw DrawingFileError("The drawing file \"" + path + "\" is larger than a drawing file allows.");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw DrawingFileError("The drawing file \"" + path + "\" cannot be opened: " + std::strerror(errno) + ".");
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    const size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed || read != bytes.size()) throw DrawingFileError("The drawing file \"" + path + "\" cannot be read.");
-    return bytes;
+    try {
+        return platform::readFile(path, kMaxFileBytes);
+    } catch (const platform::FileError& error) {
+        throw DrawingFileError(std::string("The drawing file cannot be read: ") + error.what());
+    }
 }
 
 void writeDrawingFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const auto fail = [&](const std::string& why) {
-        throw DrawingFileError("The drawing could not be saved to \"" + path + "\": " + why + ".");
-    };
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) fail(std::strerror(errno));
-    size_t written = 0;
-    int why = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            why = errno;
-            break;
-        }
-        written += size_t(n);
-    }
-    if (!why && ::fsync(fd) != 0) why = errno;
-    if (::close(fd) != 0 && !why) why = errno;
-    if (!why && std::rename(temporary.c_str(), path.c_str()) != 0) why = errno;
-    if (why) {
-        std::remove(temporary.c_str());
-        fail(std::strerror(why));
+    try {
+        platform::writeFileAtomically(path, bytes);
+    } catch (const platform::FileError& error) {
+        throw DrawingFileError(std::string("The drawing could not be saved: ") + error.what());
     }
 }

@@ -270,7 +270,7 @@ TEST_F(DrawingFileTest, WritingReplacesTheWholeFileOrReportsWhyNot) {
         writeDrawingFile(folder.file("no-such-folder/drawing.inkvale"), {1});
         ADD_FAILURE() << "wrote into a missing folder";
     } catch (const DrawingFileError& error) {
-        EXPECT_NE(std::string(error.what()).find("could not be saved"), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind("The drawing could not be saved: ", 0), 0u) << error.what();
     }
     EXPECT_THROW(readDrawingFile(folder.file("absent.inkvale")), DrawingFileError);
 }
