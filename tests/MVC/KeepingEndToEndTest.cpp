@@ -87,6 +87,9 @@ int paintAndWait(const QString& folder) {
     screen.canvas()->placeChartlet({200, 250}, {120, 90}, texture->id, 0.3, false);
     screen.drag({100, 500}, {280, 420});
     QTest::qWait(100);
+    // The reference is the drawing replayed, as undo, redo and every layout draw it: a
+    // stroke turning its dots at random is drawn live with angles of its own.
+    screen.canvas()->redraw();
     writeFile(folder + "/before-undo.texels", screen.texels());
     QTest::mouseClick(screen.view()->btnUndo, Qt::LeftButton);
     QTest::qWait(100);
