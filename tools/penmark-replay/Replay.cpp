@@ -3,7 +3,9 @@
 #include "Brush.h"
 #include "Canvas.h"
 #include "DotCounter.h"
-#include "DrawingFile.h"
+#ifndef __EMSCRIPTEN__
+#include "DrawingFile.h"  // desktop only: the browser build has no libzip
+#endif
 #include "Eraser.h"
 #include "ScrollableCanvas.h"
 #include "SharedDevice.h"
@@ -251,21 +253,29 @@ public:
     // The drawing file of the canvas's record and history.
     void save(const json& value) {
         if (!value.is_string()) fail("\"save\" must be a path");
+#ifdef __EMSCRIPTEN__
+        fail("drawing files are not available in the browser build");
+#else
         try {
             writeDrawingFile(resolve(value.get<std::string>()), encodeDrawing(recordDrawing(*canvas)));
         } catch (const DrawingFileError& error) {
             fail(error.what());
         }
+#endif
     }
 
     // Replaces the canvas's record with the file's and redraws.
     void load(const json& value) {
         if (!value.is_string()) fail("\"load\" must be a path");
+#ifdef __EMSCRIPTEN__
+        fail("drawing files are not available in the browser build");
+#else
         try {
             restoreDrawing(canvas, decodeDrawing(readDrawingFile(resolve(value.get<std::string>()))));
         } catch (const DrawingFileError& error) {
             fail(error.what());
         }
+#endif
     }
 
     std::shared_ptr<Canvas> canvas;
