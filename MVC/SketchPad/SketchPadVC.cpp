@@ -2,36 +2,90 @@
 
 #include "Keeping/DrawingKeeper.h"
 
+#include "BrushSelectionVC.h"
+#include "Canvas.h"
+#include "ColorSelectionVC.h"
+#include "ImageEditor/ImageEditorVC.h"
+#include "ShapeSelectorController.h"
+#include "SizeOpactiySelectorVC.h"
+#include "TextSelection/TextSelectionController.h"
+#include "View/ViewAnimation.h"
 #include "core/Log.h"
+#include "ui/Shell.h"
+#include "ui/Window.h"
 
+#include <QBuffer>
+#include <QEvent>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QVBoxLayout>
+#include <QWindow>
+
+using inkvale::UIAlertAction;
+using inkvale::UIAlertActionStyle;
+using inkvale::UIAlertController;
+using inkvale::UIAlertControllerStyle;
+using inkvale::UIModalPresentationStyle;
+using inkvale::ViewControllerBase;
 
 namespace {
+
+const QString kStoryboard = QStringLiteral("Main");
 
 class OrientationForwarder final : public inkvale::APOrientationManagerDelegate {
 public:
     explicit OrientationForwarder(SketchPadVC* controller) : controller_(controller) {}
-    void orientationChanged(int orientation) override { controller_->orientationChanged(orientation); }
+    void orientationChanged(int orientation) override {
+        if (controller_) controller_->orientationChanged(orientation);
+    }
 
 private:
-    SketchPadVC* controller_;
+    QPointer<SketchPadVC> controller_;
 };
+
+// The view's requests, passed to the controller while it lives.
+class ViewRequests final : public SketchPadDelegate {
+public:
+    explicit ViewRequests(SketchPadVC* controller) : controller_(controller) {}
+    void showTextPanel(QAbstractButton* from) override { if (controller_) controller_->showTextPanel(from); }
+    void showShapePanel(QAbstractButton* from) override { if (controller_) controller_->showShapePanel(from); }
+    void showPictureMenu(QAbstractButton* from) override { if (controller_) controller_->showPictureMenu(from); }
+    void showClearMenu(QAbstractButton* from) override { if (controller_) controller_->showClearMenu(from); }
+    void showColorPanel(QAbstractButton* from) override { if (controller_) controller_->showColorPanel(from); }
+    void showBrushPanel(QAbstractButton* from) override { if (controller_) controller_->showBrushPanel(from); }
+    void showSizeOpacityPanel(QAbstractButton* from) override { if (controller_) controller_->showSizeOpacityPanel(from); }
+    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) override {
+        if (controller_) controller_->imageDidFinishSaving(image, error);
+    }
+
+private:
+    QPointer<SketchPadVC> controller_;
+};
+
+class TextForwarder final : public TextSelectionDelegate {
+public:
+    explicit TextForwarder(SketchPadVC* controller) : controller_(controller) {}
+    void didAddTextWithImage(const QImage& image) override {
+        if (controller_) controller_->didAddTextWithImage(image);
+    }
+
+private:
+    QPointer<SketchPadVC> controller_;
+};
+
+platform::Color platformColor(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
 
 }  // namespace
 
-class SketchPadVC::ViewRequests final : public SketchPadDelegate {
-public:
-    void showTextPanel(QAbstractButton*) override { platform::log("Text panel requested"); }
-    void showShapePanel(QAbstractButton*) override { platform::log("Shape panel requested"); }
-    void showPictureMenu(QAbstractButton*) override { platform::log("Picture menu requested"); }
-    void showClearMenu(QAbstractButton*) override { platform::log("Clear menu requested"); }
-    void showColorPanel(QAbstractButton*) override { platform::log("Colour panel requested"); }
-    void showBrushPanel(QAbstractButton*) override { platform::log("Brush panel requested"); }
-    void showSizeOpacityPanel(QAbstractButton*) override { platform::log("Size and opacity panel requested"); }
-    void imageDidFinishSaving(const QImage&, const std::optional<QString>& error) override {
-        platform::log(error ? error->toStdString() : std::string("Image saved"));
-    }
-};
+SketchPadVC::SketchPadVC(QObject* parent) : ViewController(parent), imagePicker(new inkvale::ImagePicker(this)) {}
 
 SketchPadVC::~SketchPadVC() = default;
 
@@ -41,8 +95,10 @@ std::function<std::unique_ptr<platform::Accelerometer>()>& SketchPadVC::accelero
 }
 
 void SketchPadVC::viewDidLoad() {
-    viewDelegate_ = std::make_shared<ViewRequests>();
+    viewDelegate_ = std::make_shared<ViewRequests>(this);
+    textDelegate_ = std::make_shared<TextForwarder>(this);
     rootView()->delegate = viewDelegate_;
+    imagePicker->delegate = this;
     orientationDelegate_ = std::make_shared<OrientationForwarder>(this);
     orientationManager_ = std::make_shared<inkvale::APOrientationManager>();
     orientationManager_->delegate = orientationDelegate_;
@@ -50,6 +106,30 @@ void SketchPadVC::viewDidLoad() {
     // The kept drawing comes back once the canvas exists; every change is kept from then on.
     if (auto* keeper = DrawingKeeper::installed())
         connect(rootView()->drawingArea, &DrawingArea::canvasReady, keeper, [this, keeper] { keeper->keep(rootView()->canvas()); });
+    rootView()->installEventFilter(this);
+    addKeys();
+}
+
+bool SketchPadVC::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view()) {
+        if (event->type() == QEvent::Resize) {
+            // The transition to a new size: landscape when the view grows wider.
+            auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().isValid()) rootView()->isLandscapeMode = resize->oldSize().width() < resize->size().width();
+        } else if (event->type() == QEvent::Show) {
+            hideStatusBar();
+        }
+    }
+    return ViewController::eventFilter(watched, event);
+}
+
+void SketchPadVC::hideStatusBar() {
+    if (!prefersStatusBarHidden()) return;
+    QWidget* top = view()->window();
+    if (auto* main = qobject_cast<QMainWindow*>(top))
+        if (auto* bar = main->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->hide();
+    // Platforms with a system status bar let the window reach under it.
+    if (QWindow* handle = top->windowHandle()) handle->setFlag(Qt::MaximizeUsingFullscreenGeometryHint, true);
 }
 
 void SketchPadVC::orientationChanged(int orientation) {
@@ -59,6 +139,267 @@ void SketchPadVC::orientationChanged(int orientation) {
     platform::log(std::string("Is Landscape: ") + (landscape ? "true" : "false"));
     platform::log(std::string("Is Portrait: ") + (portrait ? "true" : "false"));
 }
+
+// ---------------------------------------------------------------- keys
+
+void SketchPadVC::addKeys() {
+    auto key = [this](const QKeySequence& sequence, const QString& name, std::function<void()> work) {
+        auto* shortcut = new QShortcut(sequence, rootView());
+        shortcut->setObjectName(name);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, work = std::move(work)] {
+            if (!presentedViewController()) work();  // one screen over the drawing at a time
+        });
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), "keyGallery", [this] { pickFromGallery(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_T), "keyText", [this] { rootView()->btnFontsTapped(rootView()->arrOptionsButtons->at(0)); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "keyClearAll", [this] { clearAll(); });
+}
+
+// ---------------------------------------------------------------- presenting panels
+
+ViewControllerBase* SketchPadVC::presentPanel(const QString& identifier, UIModalPresentationStyle style, QRect anchor,
+                                              const std::function<void(ViewControllerBase*)>& configure) {
+    ViewControllerBase* panel = inkvale::Storyboard::instantiate(kStoryboard, identifier);
+    if (!panel) {
+        platform::log("Missing screen in the Main storyboard: " + identifier.toStdString());
+        return nullptr;
+    }
+    panel->modalPresentationStyle = style;
+    if (auto* popover = panel->popoverPresentationController()) {
+        popover->permittedArrowDirections = inkvale::UIPopoverArrowDirection::down;
+        popover->sourceView = view();
+        popover->sourceRect = anchor;
+        popover->delegate = this;
+    }
+    if (configure) configure(panel);
+    QPointer<ViewControllerBase> shown = panel;
+    present(panel, true);
+    return shown.data();
+}
+
+QRect SketchPadVC::optionAnchor(const QAbstractButton* button) {
+    const SketchPadView* v = rootView();
+    const int x = v->optionsContainerView->x() + button->mapTo(v->optionsContainerView, QPoint()).x();
+    return {x, v->optionsContainerView->y(), button->width(), button->height()};
+}
+
+QRect SketchPadVC::brushBarAnchor(const QAbstractButton* button) {
+    const SketchPadView* v = rootView();
+    const int x = v->brushContainerView->x() + button->mapTo(v->brushContainerView, QPoint()).x();
+    return {x, v->brushContainerView->y(), button->width(), button->height()};
+}
+
+void SketchPadVC::showBrushPanel(QAbstractButton* from) {
+    presentPanel("BrushSelectionVC", UIModalPresentationStyle::popover, brushBarAnchor(from), [this](ViewControllerBase* panel) {
+        if (auto* picker = qobject_cast<BrushSelectionVC*>(panel)) {
+            picker->brushSelectionModel = rootView()->brushSelectionModel;
+            picker->currentSize = rootView()->brushSize;
+            picker->currentOpacity = rootView()->brushOpacity;
+            picker->delegate = static_cast<BrushSelectionDelegate*>(this);
+        }
+    });
+}
+
+void SketchPadVC::showSizeOpacityPanel(QAbstractButton* from) {
+    presentPanel("SizeOpactiySelectorVC", UIModalPresentationStyle::popover, brushBarAnchor(from), [this](ViewControllerBase* panel) {
+        if (auto* picker = qobject_cast<SizeOpactiySelectorVC*>(panel)) {
+            picker->currentSize = rootView()->brushSize;
+            picker->currentOpacity = rootView()->brushOpacity;
+            picker->delegate = static_cast<SizeOpacitySelectionDelegate*>(this);
+        }
+    });
+}
+
+void SketchPadVC::showColorPanel(QAbstractButton* from) {
+    QRect anchor = optionAnchor(from);
+    if (!inkvale::isPad()) anchor.translate(kPhoneColorAnchorShift, 0);
+    presentPanel("ColorSelectionVC", UIModalPresentationStyle::popover, anchor, [this](ViewControllerBase* panel) {
+        if (auto* colours = qobject_cast<ColorSelectionVC*>(panel)) colours->delegate = static_cast<ColorSelectionDelegate*>(this);
+    });
+}
+
+void SketchPadVC::showTextPanel(QAbstractButton* from) {
+    const auto style = inkvale::isPad() ? UIModalPresentationStyle::pageSheet : UIModalPresentationStyle::popover;
+    presentPanel("TextSelectionController", style, optionAnchor(from), [this](ViewControllerBase* panel) {
+        auto* text = qobject_cast<TextSelectionController*>(panel);
+        if (!text) return;
+        text->delegate = textDelegate_;
+        // Ctrl+Return adds the text, as the add button does.
+        auto* add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), text->view());
+        add->setObjectName("keyAddText");
+        add->setContext(Qt::WidgetWithChildrenShortcut);
+        QPointer<TextSelectionView> textView = text->rootView();
+        connect(add, &QShortcut::activated, text->view(), [textView] {
+            if (textView && textView->btnAddText) textView->btnAddText->click();
+        });
+        auto* enter = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), text->view());
+        enter->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(enter, &QShortcut::activated, add, &QShortcut::activated);
+    });
+}
+
+void SketchPadVC::showShapePanel(QAbstractButton* from) {
+    presentPanel("ShapeSelectorController", UIModalPresentationStyle::popover, optionAnchor(from), [this](ViewControllerBase* panel) {
+        if (auto* shapes = qobject_cast<ShapeSelectorController*>(panel)) shapes->delegate = static_cast<ShapeSelectionDelegate*>(this);
+    });
+}
+
+// ---------------------------------------------------------------- menus
+
+void SketchPadVC::presentMenu(UIAlertController* menu, QAbstractButton* from) {
+    if (auto* popover = menu->popoverPresentationController()) {
+        popover->permittedArrowDirections = inkvale::UIPopoverArrowDirection::down;
+        popover->sourceView = view();
+        popover->sourceRect = from ? optionAnchor(from) : QRect();
+        popover->delegate = this;
+    }
+    present(menu, true, [] { platform::log("option menu presented"); });
+}
+
+void SketchPadVC::showPictureMenu(QAbstractButton* from) {
+    auto* menu = UIAlertController::make("Pick an Image", QString(), UIAlertControllerStyle::actionSheet);
+    QPointer<SketchPadVC> self = this;
+    menu->addAction({"Gallery", UIAlertActionStyle::defaultStyle, [self] { if (self) self->pickFromGallery(); }});
+    menu->addAction({"Camera", UIAlertActionStyle::defaultStyle, [self] { if (self) self->pickFromCamera(); }});
+    menu->addAction({"Cancel", UIAlertActionStyle::cancel, {}});
+    presentMenu(menu, from);
+}
+
+void SketchPadVC::showClearMenu(QAbstractButton* from) {
+    auto* menu = UIAlertController::make("Clear Drawing", QString(), UIAlertControllerStyle::actionSheet);
+    QPointer<SketchPadVC> self = this;
+    menu->addAction({"Save & Clear", UIAlertActionStyle::defaultStyle, [self] { if (self) self->rootView()->saveAndClear(); }});
+    menu->addAction({"Clear All", UIAlertActionStyle::defaultStyle, [self] { if (self) self->clearAll(); }});
+    menu->addAction({"Cancel", UIAlertActionStyle::cancel, {}});
+    presentMenu(menu, from);
+}
+
+void SketchPadVC::pickFromGallery() { imagePicker->requestGallery(); }
+
+void SketchPadVC::pickFromCamera() { imagePicker->requestCamera(); }
+
+void SketchPadVC::clearAll() {
+    if (auto canvas = rootView()->canvas()) canvas->clear(true);
+}
+
+// ---------------------------------------------------------------- alerts
+
+void SketchPadVC::showAlert(const QString& message) {
+    auto* alert = UIAlertController::make(kAlertTitle, message, UIAlertControllerStyle::alert);
+    alert->addAction({"OK", UIAlertActionStyle::defaultStyle, {}});
+    if (presentedViewController()) {
+        // Something is still on screen (a menu on its way out): show the alert once it has gone.
+        QPointer<SketchPadVC> self = this;
+        QPointer<UIAlertController> pending = alert;
+        inkvale::runAfter(0.35, [self, pending] {
+            if (self && pending) self->present(pending, true);
+        });
+        return;
+    }
+    present(alert, true);
+}
+
+void SketchPadVC::imageDidFinishSaving(const QImage&, const std::optional<QString>& error) {
+    showAlert(error ? *error : QStringLiteral("Your Drawing has been saved to your photos."));
+}
+
+void SketchPadVC::cameraAccessRefused() { showAlert("Please allow Camera Access from Settings"); }
+
+void SketchPadVC::galleryAccessRefused() { showAlert("Please allow to access Photo Gallery from Settings"); }
+
+// ---------------------------------------------------------------- panel choices
+
+void SketchPadVC::didSelectWithBrush(std::shared_ptr<BrushSelectedModel> brush) {
+    SketchPadView* v = rootView();
+    v->brushSelectionModel = std::move(brush);
+    v->brushSelectionType = BrushSelectionType::brush;
+    v->applyBrush();
+    v->highlight(v->arrBrushTypesButtons->at(3));
+}
+
+void SketchPadVC::didSelectWithSize(double size) {
+    rootView()->brushSize = size;
+    if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->pointSize = size;
+}
+
+void SketchPadVC::didSelectWithOpacity(double opacity) {
+    rootView()->brushOpacity = opacity;
+    if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setOpacity(opacity);
+}
+
+void SketchPadVC::didSelectWithColor(const QColor& color) {
+    rootView()->brushColor = platformColor(color);
+    if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setColor(platformColor(color));
+}
+
+void SketchPadVC::didSelect(VectorDrawView::DrawMode drawMode) { rootView()->selectShapeMode(drawMode); }
+
+void SketchPadVC::didAddTextWithImage(const QImage& image) { openImageEditor(image, false); }
+
+// ---------------------------------------------------------------- pictures
+
+void SketchPadVC::didPickImage(const QImage& image) { openImageEditor(image, true); }
+
+void SketchPadVC::didCancelPicking() { platform::log("Cancelled the selection"); }
+
+void SketchPadVC::openImageEditor(const QImage& image, bool isScaleGesture) {
+    SketchPadView* v = rootView();
+    v->hideBrushContainer();
+    std::shared_ptr<MLTexture> texture;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        platform::log("The picture gave no PNG data");
+    } else if (auto canvas = v->canvas()) {
+        try {
+            texture = canvas->makeTexture(std::vector<uint8_t>(png.begin(), png.end()), std::nullopt);
+        } catch (const std::exception& error) {
+            platform::log(std::string("Error while making the picture's texture: ") + error.what());
+        }
+    }
+    auto* editor = qobject_cast<inkvale::ImageEditorVC*>(inkvale::Storyboard::instantiate(kStoryboard, "ImageEditorVC"));
+    if (!editor) {
+        platform::log("Missing screen in the Main storyboard: ImageEditorVC");
+        restoreBars();
+        return;
+    }
+    editor->texture = texture;
+    editor->delegate = static_cast<inkvale::ImageSelectionDelegate*>(this);
+    editor->isScaleGesture = isScaleGesture;
+    editor->modalPresentationStyle = UIModalPresentationStyle::overCurrentContext;
+    present(editor, true);
+}
+
+void SketchPadVC::restoreBars() {
+    SketchPadView* v = rootView();
+    v->showBrushContainer();
+    sketchpad::animate({v->stackUndoRedoOptions}, kUndoRedoFadeDuration, 0, std::nullopt,
+                       [v] { sketchpad::setAlpha(*v->stackUndoRedoOptions, 1); });
+}
+
+void SketchPadVC::didCancelImageSelection() { restoreBars(); }
+
+void SketchPadVC::didFinishImageSelection(std::shared_ptr<MLTexture> texture, ViewControllerBase* from) {
+    bool unplaced = false;
+    if (from) {
+        if (auto* editor = qobject_cast<inkvale::ImageEditorVC*>(from)) {
+            auto canvas = rootView()->canvas();
+            if (texture && canvas) {
+                const auto placement = editor->rootView()->placement(*rootView()->drawingArea->canvasItem());
+                canvas->placeChartlet(placement.center, placement.size, texture->id, placement.angle, false);
+            } else {
+                unplaced = true;
+            }
+        }
+        from->dismiss(false);
+    }
+    restoreBars();
+    if (unplaced) showAlert("The picture could not be added to the drawing.");
+}
+
+// ---------------------------------------------------------------- navigation container
 
 QWidget* BaseNavigationController::loadView() {
     auto* container = new QWidget;

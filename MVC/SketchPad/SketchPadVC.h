@@ -1,38 +1,118 @@
 #pragma once
-// The drawing screen's controller: owns the screen's root view and follows the orientation.
+// The drawing screen's controller: presents the panels and menus the view asks for,
+// anchored at the tapped button; applies the panels' choices to the view and to the
+// canvas's current brush; gets pictures through the permission checks and the picker;
+// places pictures and text images on the canvas through the placement screen; reports a
+// save's outcome; and follows the orientation.
+#include "BrushSelectionDelegate.h"
+#include "ColorSelectionDelegate.h"
+#include "ImageEditor/ImagePicker.h"
+#include "ImageEditor/View/ImageEditorView.h"
+#include "ShapeSelectionDelegate.h"
+#include "TextSelection/View/TextSelectionView.h"
 #include "ui/APOrientationManager.h"
+#include "ui/AlertController.h"
 #include "ui/ViewController.h"
 #include "View/SketchPadView.h"
 
-class SketchPadVC : public inkvale::ViewController<SketchPadView>, public inkvale::APOrientationManagerDelegate {
+#include <functional>
+
+class SketchPadVC : public inkvale::ViewController<SketchPadView>,
+                    public inkvale::APOrientationManagerDelegate,
+                    public BrushSelectionDelegate,
+                    public ColorSelectionDelegate,
+                    public ShapeSelectionDelegate,
+                    public TextSelectionDelegate,
+                    public inkvale::ImagePickerDelegate,
+                    public inkvale::ImageSelectionDelegate,
+                    public inkvale::UIPopoverPresentationControllerDelegate {
     Q_OBJECT
 public:
-    using ViewController::ViewController;
+    static inline const QString kAlertTitle = QStringLiteral("Inkvale App");
+    // The colour panel's anchor sits this much further right on a phone.
+    static constexpr int kPhoneColorAnchorShift = 4;
+    static constexpr double kUndoRedoFadeDuration = 0.3;
+
+    explicit SketchPadVC(QObject* parent = nullptr);
     ~SketchPadVC() override;
+
+    // The camera and photo-library picker.
+    inkvale::ImagePicker* imagePicker = nullptr;
+
+    // The drawing screen runs without the status bar (full screen where the platform can).
+    bool prefersStatusBarHidden() const { return true; }
 
     // Tells the console whether the new orientation is landscape or portrait.
     void orientationChanged(int orientation) override;
 
-    // What the view asks for. The panels and menus come with the controller's own work; for
-    // now each request is printed, and so is a save's outcome.
-    class ViewRequests;
+    // Instantiates the panel `identifier` from the Main storyboard, lets `configure` set it up,
+    // and presents it with `style`; a popover points down at `anchor` (root view
+    // coordinates). Nothing when the storyboard lacks the panel.
+    inkvale::ViewControllerBase* presentPanel(const QString& identifier, inkvale::UIModalPresentationStyle style, QRect anchor,
+                                              const std::function<void(inkvale::ViewControllerBase*)>& configure = {});
+    // Where a popover for a button of the option drawer or of the brush bar points.
+    QRect optionAnchor(const QAbstractButton* button);
+    QRect brushBarAnchor(const QAbstractButton* button);
+
+    // ---- the view's requests
+    void showTextPanel(QAbstractButton* from);
+    void showShapePanel(QAbstractButton* from);
+    void showPictureMenu(QAbstractButton* from);
+    void showClearMenu(QAbstractButton* from);
+    void showColorPanel(QAbstractButton* from);
+    void showBrushPanel(QAbstractButton* from);
+    void showSizeOpacityPanel(QAbstractButton* from);
+    // A save finished: the report alert.
+    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error);
+
+    // ---- the menus' actions
+    void pickFromGallery();
+    void pickFromCamera();
+    void clearAll();
+
+    // ---- the panels' choices
+    void didSelectWithBrush(std::shared_ptr<BrushSelectedModel> brush) override;
+    void didSelectWithSize(double size) override;
+    void didSelectWithOpacity(double opacity) override;
+    void didSelectWithColor(const QColor& color) override;
+    void didSelect(VectorDrawView::DrawMode drawMode) override;
+    void didAddTextWithImage(const QImage& image) override;
+
+    // ---- pictures
+    void didPickImage(const QImage& image) override;
+    void didCancelPicking() override;
+    void cameraAccessRefused() override;
+    void galleryAccessRefused() override;
+    // Hides the bars and opens the placement screen for `image` (pinch scaling for photos).
+    void openImageEditor(const QImage& image, bool isScaleGesture);
+    void didCancelImageSelection() override;
+    void didFinishImageSelection(std::shared_ptr<MLTexture> texture, inkvale::ViewControllerBase* from) override;
+
+    // An alert titled with the app's name, with one "OK".
+    void showAlert(const QString& message);
 
     // The accelerometer the orientation manager starts with; the device's when none.
     static std::function<std::unique_ptr<platform::Accelerometer>()>& accelerometerFactory();
+    const std::shared_ptr<inkvale::APOrientationManager>& orientationManager() const { return orientationManager_; }
 
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The manager holds its delegate weakly: this forwarder lives as long as the controller.
-    std::shared_ptr<inkvale::APOrientationManagerDelegate> orientationDelegate_;
-    // The view holds its delegate weakly: the controller keeps it.
-    std::shared_ptr<SketchPadDelegate> viewDelegate_;
-    // The screen's orientation manager; it and its accelerometer end with the screen.
-    std::shared_ptr<inkvale::APOrientationManager> orientationManager_;
+    void presentMenu(inkvale::UIAlertController* menu, QAbstractButton* from);
+    void addKeys();
+    void hideStatusBar();
+    void restoreBars();
 
-public:
-    const std::shared_ptr<inkvale::APOrientationManager>& orientationManager() const { return orientationManager_; }
+    // The manager and the view hold their delegates weakly; these forwarders live as long
+    // as the controller.
+    std::shared_ptr<inkvale::APOrientationManagerDelegate> orientationDelegate_;
+    std::shared_ptr<SketchPadDelegate> viewDelegate_;
+    // The text panel holds its delegate strongly: it gets a forwarder that lets go of the
+    // controller when the controller ends.
+    std::shared_ptr<TextSelectionDelegate> textDelegate_;
+    std::shared_ptr<inkvale::APOrientationManager> orientationManager_;
 };
 
 // The "Main" storyboard's navigation container: it shows its root screen, the drawing screen.
