@@ -1,0 +1,339 @@
+// One sitting with the whole app under a real X server, as a person would use it: the size
+// and opacity picker, a catalog brush, a colour, a stroke, a typed text in another face, a
+// picture from the file dialog placed and turned, a rectangle, undo and redo, then Save &
+// Clear. The saved PNG must hold all of it. With INKVALE_SITTING_SHOTS set to a folder,
+// every step is grabbed there as controller-<idiom>-NN-<step>.png.
+#include "BrushSelection/BrushSelectionVC.h"
+#include "Canvas.h"
+#include "ColorSelection/ColorSelectionVC.h"
+#include "ImageEditor/ImageEditorVC.h"
+#include "ShapeSelection/ShapeSelectorController.h"
+#include "SizeOpacity/SizeOpactiySelectorVC.h"
+#include "SketchPad/SketchPadVC.h"
+#include "TextSelection/TextSelectionController.h"
+#include "app/AppDelegate.h"
+#include "fader/LiveFaderView.h"
+#include "permissions/testing/ScriptedPermissions.h"
+#include "services/PhotoLibrary.h"
+#include "ui/Shell.h"
+#include "ui/Window.h"
+#include "../support/QtTestApp.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace inkvale;
+
+template <class Kind = QWidget>
+Kind* named(QWidget* root, const QString& name) {
+    for (Kind* widget : root->findChildren<Kind*>())
+        if (widget->accessibleName() == name && widget->isVisible()) return widget;
+    return nullptr;
+}
+
+class SittingTest : public ::testing::TestWithParam<bool> {
+protected:
+    static void SetUpTestSuite() {
+        QApplication& app = qtTestApp(true);
+        installButtonAlphaRule(app);
+        defineStoryboards();
+        SketchPadVC::accelerometerFactory() = [] { return std::make_unique<platform::FakeAccelerometer>(); };
+    }
+    void SetUp() override {
+        ASSERT_TRUE(scratch.isValid());
+        pictures = scratch.filePath("Pictures");
+        previousLibrary = setDefaultPhotoLibrary(std::make_shared<DesktopPhotoLibrary>(pictures));
+        permissions->library = AuthorizationStatus::notDetermined;
+        permissions->libraryAnswer = AuthorizationStatus::authorized;
+        previousPermissions = setDefaultPermissions(permissions);
+        shots = qEnvironmentVariable("INKVALE_SITTING_SHOTS");
+        if (!shots.isEmpty()) QDir().mkpath(shots);
+    }
+    void TearDown() override {
+        delegate.window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setDefaultPermissions(previousPermissions);
+        setDefaultPhotoLibrary(previousLibrary);
+        overrideIsPad(std::nullopt);
+    }
+
+    SketchPadVC* controller() const {
+        auto* navigation = qobject_cast<BaseNavigationController*>(delegate.window->rootViewController());
+        return navigation ? navigation->rootViewController() : nullptr;
+    }
+    SketchPadView* view() const { return controller()->rootView(); }
+    template <class Kind>
+    Kind* presented() const { return qobject_cast<Kind*>(controller()->presentedViewController()); }
+    bool waitPresented(bool yes) {
+        return QTest::qWaitFor([&] { return (controller()->presentedViewController() != nullptr) == yes; }, 3000);
+    }
+    // What the X server shows of the window (or of `widget`'s own window).
+    void shot(const QString& step, QWidget* widget = nullptr) {
+        ++shotNumber;
+        if (shots.isEmpty()) return;
+        QTest::qWait(450);  // animations and the next frames
+        QWidget* top = widget ? widget->window() : delegate.window.get();
+        const QImage grab = top->screen()->grabWindow(top->winId()).toImage();
+        const QString name = QString("controller-%1-%2-%3.png").arg(pad ? "tablet" : "phone").arg(shotNumber, 2, 10, QChar('0')).arg(step);
+        grab.save(QDir(shots).filePath(name));
+    }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton);
+    }
+    void clickAt(QWidget* widget, QPoint at) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
+    static void clickFader(LiveFaderView* fader, double value) {
+        ASSERT_NE(fader, nullptr);
+        const double share = (value - fader->minValue()) / (fader->maxValue() - fader->minValue());
+        QTest::mouseClick(fader, Qt::LeftButton, {}, QPoint(int(std::ceil(share * fader->width())), fader->height() / 2));
+    }
+    static void drag(QWidget* target, std::vector<QPoint> points) {
+        QTest::mousePress(target, Qt::LeftButton, {}, points.front());
+        for (size_t i = 1; i < points.size(); ++i) {
+            const QPoint from = points[i - 1], to = points[i];
+            for (int s = 1; s <= 8; ++s) QTest::mouseMove(target, from + (to - from) * s / 8, 5);
+        }
+        QTest::mouseRelease(target, Qt::LeftButton, {}, points.back());
+    }
+    void openDrawer() {
+        click(view()->btnOptionsDrawer);
+        QTest::qWait(700);
+    }
+    QAbstractButton* option(const char* name) const { return view()->findChild<QAbstractButton*>(name); }
+    QWidget* surface() const { return view()->drawingArea->viewport(); }
+
+    bool pad = false;
+    AppDelegate delegate;
+    QTemporaryDir scratch;
+    QString pictures, shots;
+    int shotNumber = 0;
+    std::shared_ptr<ScriptedPermissions> permissions = std::make_shared<ScriptedPermissions>();
+    std::shared_ptr<PhotoLibrary> previousLibrary;
+    std::shared_ptr<Permissions> previousPermissions;
+};
+
+// Counts the pixels of `image` close to `colour`.
+int pixelsNear(const QImage& image, QColor colour, int tolerance = 40) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < tolerance) ++n;
+        }
+    return n;
+}
+
+TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
+    pad = GetParam();
+    overrideIsPad(pad);
+    delegate.launch();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate.window.get()));
+    delegate.window->resize(pad ? QSize(1024, 768) : QSize(390, 844));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller() != nullptr; }, 4000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->canvas() != nullptr; }, 3000));
+    QTest::qWait(1200);  // the bar slides in, the drawer closes
+    QApplication::setActiveWindow(delegate.window.get());
+    Canvas& canvas = *view()->canvas();
+    shot("start");
+
+    // 1. A double tap on the pencil: the size and opacity picker.
+    QAbstractButton* pencil = view()->arrBrushTypesButtons->at(0);
+    QTest::mouseDClick(pencil, Qt::LeftButton);
+    ASSERT_TRUE(waitPresented(true));
+    auto* sizePicker = presented<SizeOpactiySelectorVC>();
+    ASSERT_NE(sizePicker, nullptr);
+    QTest::qWait(150);
+    clickFader(named<LiveFaderView>(sizePicker->view(), "Size"), 0.3);
+    clickFader(named<LiveFaderView>(sizePicker->view(), "Opacity"), 0.8);
+    shot("size-opacity");
+    QTest::keyClick(delegate.window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitPresented(false));
+    const double size = view()->brushSize, opacity = view()->brushOpacity;
+    EXPECT_NEAR(opacity, 0.8, 0.02);
+
+    // 2. The brush picker: a catalog brush.
+    click(view()->arrBrushTypesButtons->at(3));
+    ASSERT_TRUE(waitPresented(true));
+    auto* brushPicker = presented<BrushSelectionVC>();
+    ASSERT_NE(brushPicker, nullptr);
+    QTest::qWait(200);
+    shot("brush-picker");
+    click(brushPicker->rootView()->collectionViewBrushes->cellForItem(2));
+    ASSERT_TRUE(waitPresented(false));
+    EXPECT_EQ(view()->brushSelectionType, BrushSelectionType::brush);
+    EXPECT_DOUBLE_EQ(canvas.currentBrush()->pointSize, size);
+
+    // 3. The colour panel: a blue preset.
+    openDrawer();
+    click(option("btnColor"));
+    ASSERT_TRUE(waitPresented(true));
+    auto* colours = presented<ColorSelectionVC>();
+    ASSERT_NE(colours, nullptr);
+    QTest::qWait(150);
+    shot("colour-panel");
+    QAbstractButton* blue = named<QAbstractButton>(colours->view(), "#0000FF");
+    if (!blue)
+        for (QAbstractButton* cell : colours->view()->findChildren<QAbstractButton*>())
+            if (cell->accessibleName().toUpper() == "#0000FF") blue = cell;
+    ASSERT_NE(blue, nullptr);
+    colours->rootView()->collectionViewColors->ensureWidgetVisible(blue);
+    click(blue);
+    ASSERT_TRUE(waitPresented(false));
+    EXPECT_EQ(canvas.currentBrush()->color(), platform::Color(0, 0, 1, 1));
+
+    // 4. Paint with it.
+    const int w = surface()->width(), h = surface()->height();
+    drag(surface(), {QPoint(w / 6, h / 5), QPoint(w / 2, h / 4), QPoint(w * 5 / 6, h / 5)});
+    shot("painted");
+
+    // 5. Text in another face, added with Ctrl+Return, placed with Done.
+    openDrawer();
+    click(option("btnText"));
+    ASSERT_TRUE(waitPresented(true));
+    auto* text = presented<TextSelectionController>();
+    ASSERT_NE(text, nullptr);
+    QTest::qWait(200);
+    TextSelectionView* textView = text->rootView();
+    const int firstFace = textView->pickerView()->selectedIndex();
+    QWidget* picker = textView->pickerView();
+    clickAt(picker, QPoint(picker->width() / 2 + int(textView->pickerView()->cellSize + textView->pickerView()->cellSpacing),
+                           picker->height() / 2));
+    QTest::qWait(400);
+    EXPECT_NE(textView->pickerView()->selectedIndex(), firstFace) << "another face";
+    click(textView->textView);
+    QTest::keyClicks(QApplication::focusWidget(), "Inkvale");
+    shot("text-panel");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presented<ImageEditorVC>() != nullptr; }, 3000));
+    auto* editor = presented<ImageEditorVC>();
+    EXPECT_FALSE(editor->isScaleGesture);
+    shot("text-placement");
+    const size_t beforeText = canvas.data().elements.size();
+    click(editor->rootView()->btnDone);
+    ASSERT_TRUE(waitPresented(false));
+    EXPECT_EQ(canvas.data().elements.size(), beforeText + 1);
+    QTest::qWait(500);
+    shot("text-stamped");
+
+    // 6. A picture from the file dialog, turned by its handle, placed with Done.
+    QImage picture(120, 80, QImage::Format_ARGB32);
+    picture.fill(QColor(230, 40, 40));
+    const QString picturePath = scratch.filePath("red-card.png");
+    ASSERT_TRUE(picture.save(picturePath));
+    openDrawer();
+    click(option("btnPictures"));
+    ASSERT_TRUE(waitPresented(true));
+    auto* menu = presented<UIAlertController>();
+    ASSERT_NE(menu, nullptr);
+    shot("picture-menu");
+    click(menu->buttonForAction("Gallery"));
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(top); d && d->isVisible()) dialog = d;
+        if (!dialog)
+            for (auto* d : delegate.window->findChildren<QFileDialog*>())
+                if (d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }, 3000));
+    QTest::qWait(200);
+    auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(fileName, nullptr);
+    fileName->setFocus();
+    QTest::keyClicks(fileName, picturePath);
+    shot("file-dialog", dialog);
+    QTest::keyClick(fileName, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presented<ImageEditorVC>() != nullptr; }, 3000));
+    editor = presented<ImageEditorVC>();
+    EXPECT_TRUE(editor->isScaleGesture);
+    QTest::qWait(400);
+    ImageEditorView* placement = editor->rootView();
+    const QPoint centre = QPointF(placement->imageCenter().x, placement->imageCenter().y).toPoint();
+    const QPoint handle = QPointF(placement->handleCenter().x, placement->handleCenter().y).toPoint();
+    const QPoint arm = handle - centre;
+    const QPoint turned = centre + QPoint(-arm.y(), arm.x()) / 2 + arm / 2;  // about 45 degrees
+    drag(placement->stage->viewport(), {placement->stage->viewport()->mapFrom(placement, handle),
+                                        placement->stage->viewport()->mapFrom(placement, turned)});
+    EXPECT_GT(std::abs(placement->currentAngle), 0.3);
+    shot("picture-placement");
+    const size_t beforePicture = canvas.data().elements.size();
+    click(placement->btnDone);
+    ASSERT_TRUE(waitPresented(false));
+    EXPECT_EQ(canvas.data().elements.size(), beforePicture + 1);
+    QTest::qWait(500);
+    shot("picture-stamped");
+
+    // 7. A rectangle from the shape panel.
+    openDrawer();
+    click(option("btnShapes"));
+    ASSERT_TRUE(waitPresented(true));
+    auto* shapes = presented<ShapeSelectorController>();
+    ASSERT_NE(shapes, nullptr);
+    QTest::qWait(150);
+    shot("shape-panel");
+    QAbstractButton* rectangle = nullptr;
+    for (QAbstractButton* b : shapes->view()->findChildren<QAbstractButton*>())
+        if (b->accessibleName().contains("Rect", Qt::CaseInsensitive)) rectangle = b;
+    click(rectangle);
+    ASSERT_TRUE(waitPresented(false));
+    const size_t beforeShape = canvas.data().elements.size();
+    drag(view()->shapesDrawView, {view()->shapesDrawView->mapFrom(view(), QPoint(w / 5, h * 2 / 3)),
+                                  view()->shapesDrawView->mapFrom(view(), QPoint(w * 4 / 5, h * 5 / 6))});
+    QTest::qWait(300);
+    EXPECT_GT(canvas.data().elements.size(), beforeShape);
+    shot("rectangle");
+
+    // 8. Undo and redo.
+    const QImage withRectangle = SketchPadView::pictureFromSnapshot(*canvas.snapshot());
+    click(view()->btnUndo);
+    EXPECT_NE(SketchPadView::pictureFromSnapshot(*canvas.snapshot()), withRectangle);
+    shot("undone");
+    click(view()->btnRedo);
+    const QImage drawing = SketchPadView::pictureFromSnapshot(*canvas.snapshot());
+    EXPECT_EQ(drawing, withRectangle);
+    shot("redone");
+
+    // 9. Save & Clear: the report, then an empty canvas.
+    openDrawer();
+    click(option("btnClear"));
+    ASSERT_TRUE(waitPresented(true));
+    menu = presented<UIAlertController>();
+    ASSERT_NE(menu, nullptr);
+    shot("clear-menu");
+    click(menu->buttonForAction("Save & Clear"));
+    UIAlertController* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        alert = presented<UIAlertController>();
+        return alert && alert->preferredStyle() == UIAlertControllerStyle::alert;
+    }, 3000));
+    EXPECT_EQ(alert->message(), "Your Drawing has been saved to your photos.");
+    shot("saved-alert");
+    click(alert->buttonForAction("OK"));
+    ASSERT_TRUE(waitPresented(false));
+    shot("cleared");
+
+    // The saved PNG shows everything: the blue stroke, the red picture, the text and the rectangle.
+    const QStringList saved = QDir(pictures).entryList({"*.png"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    const QImage photo(QDir(pictures).filePath(saved.first()));
+    ASSERT_FALSE(photo.isNull());
+    EXPECT_EQ(photo.convertToFormat(QImage::Format_RGB32), drawing.convertToFormat(QImage::Format_RGB32));
+    EXPECT_GT(pixelsNear(photo, QColor(0, 0, 255), 120), 50) << "the blue stroke";
+    EXPECT_GT(pixelsNear(photo, QColor(230, 40, 40)), 1000) << "the picture";
+    if (!shots.isEmpty()) photo.save(QDir(shots).filePath(QString("controller-%1-saved.png").arg(pad ? "tablet" : "phone")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, SittingTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tablet" : "phone"; });
+
+}  // namespace
