@@ -285,9 +285,14 @@ void SketchPadVC::clearAll() {
 
 // ---------------------------------------------------------------- alerts
 
-void SketchPadVC::showAlert(const QString& message) {
+UIAlertController* SketchPadVC::makeAlert(const QString& message) {
     auto* alert = UIAlertController::make(kAlertTitle, message, UIAlertControllerStyle::alert);
     alert->addAction({"OK", UIAlertActionStyle::defaultStyle, {}});
+    return alert;
+}
+
+void SketchPadVC::showAlert(const QString& message) {
+    auto* alert = makeAlert(message);
     if (presentedViewController()) {
         // Something is still on screen (a menu on its way out): show the alert once it has gone.
         QPointer<SketchPadVC> self = this;
@@ -369,7 +374,11 @@ void SketchPadVC::openImageEditor(const QImage& image, bool isScaleGesture) {
     editor->delegate = static_cast<inkvale::ImageSelectionDelegate*>(this);
     editor->isScaleGesture = isScaleGesture;
     editor->modalPresentationStyle = UIModalPresentationStyle::overCurrentContext;
-    present(editor, true);
+    QPointer<inkvale::ImageEditorVC> shown = editor;
+    present(editor, true, [shown, texture] {
+        // Without a texture there is nothing to stamp (Done stays disabled): say so over the screen.
+        if (shown && !texture) shown->present(makeAlert(kNoPictureMessage), true);
+    });
 }
 
 void SketchPadVC::restoreBars() {
@@ -396,7 +405,7 @@ void SketchPadVC::didFinishImageSelection(std::shared_ptr<MLTexture> texture, Vi
         from->dismiss(false);
     }
     restoreBars();
-    if (unplaced) showAlert("The picture could not be added to the drawing.");
+    if (unplaced) showAlert(kNoPictureMessage);
 }
 
 // ---------------------------------------------------------------- navigation container

@@ -88,8 +88,11 @@ public:
     void didCancelImageSelection() override;
     void didFinishImageSelection(std::shared_ptr<MLTexture> texture, inkvale::ViewControllerBase* from) override;
 
-    // An alert titled with the app's name, with one "OK".
+    // An alert titled with the app's name, with one "OK"; showAlert presents it.
+    static inkvale::UIAlertController* makeAlert(const QString& message);
     void showAlert(const QString& message);
+    // Shown when a picture could not be made a texture, so nothing can be stamped.
+    static inline const QString kNoPictureMessage = QStringLiteral("The picture could not be added to the drawing.");
 
     // The accelerometer the orientation manager starts with; the device's when none.
     static std::function<std::unique_ptr<platform::Accelerometer>()>& accelerometerFactory();

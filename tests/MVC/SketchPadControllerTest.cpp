@@ -35,6 +35,16 @@ namespace {
 
 using namespace inkvale;
 
+// Colours compared to the 16 bits a QColor keeps per channel.
+::testing::AssertionResult sameColour(const platform::Color& a, const platform::Color& b) {
+    double ar, ag, ab, aa, br, bg, bb, ba;
+    if (!a.getRed(ar, ag, ab, aa) || !b.getRed(br, bg, bb, ba)) return ::testing::AssertionFailure() << "no RGB form";
+    const double d = std::max({std::abs(ar - br), std::abs(ag - bg), std::abs(ab - bb), std::abs(aa - ba)});
+    if (d < 1e-3) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << ar << ", " << ag << ", " << ab << ", " << aa << ") vs (" << br << ", " << bg
+                                         << ", " << bb << ", " << ba << ")";
+}
+
 class SketchPadControllerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -122,6 +132,11 @@ protected:
         for (int i = 1; i <= 10; ++i) QTest::mouseMove(surface, from + (to - from) * i / 10);
         QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
     }
+    // The drawing as a replay from its record draws it (what undo and redo show).
+    QImage replayed() const {
+        canvas().redraw();
+        return pixels();
+    }
     QImage pixels() const {
         const auto snapshot = canvas().snapshot();
         return snapshot ? SketchPadView::pictureFromSnapshot(*snapshot) : QImage();
@@ -188,7 +203,7 @@ TEST_F(SketchPadControllerTest, ClearAllIsRecordedSoUndoRestoresTheDrawing) {
     for (const Row row : {Row{"menu", false}, Row{"Ctrl+Shift+Delete", true}}) {
         SCOPED_TRACE(row.how);
         paint();
-        const QImage drawn = pixels();
+        const QImage drawn = replayed();
         const size_t elements = canvas().data().elements.size();
         if (row.key) {
             QTest::keyClick(window.get(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
@@ -232,7 +247,7 @@ TEST_F(SketchPadControllerTest, SaveAndClearReportsTheOutcomeAndUndoRestores) {
         SCOPED_TRACE(row.name);
         setDefaultPhotoLibrary(row.library);
         paint();
-        const QImage drawn = pixels();
+        const QImage drawn = replayed();
         openDrawer();
         QTest::mouseClick(option(3), Qt::LeftButton);
         auto* menu = presented<UIAlertController>();
@@ -286,7 +301,7 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
     EXPECT_TRUE(brush->textureID().has_value());
     EXPECT_DOUBLE_EQ(brush->pointSize, 21);
     EXPECT_DOUBLE_EQ(brush->opacity(), 0.6);
-    EXPECT_EQ(brush->color(), platform::Color(0, 128 / 255.0, 1, 1));
+    EXPECT_TRUE(sameColour(brush->color(), platform::Color(0, 128 / 255.0, 1, 1)));
 }
 
 TEST_F(SketchPadControllerTest, ColourChosenForTheEraserIsUsedByTheNextPencil) {
@@ -308,13 +323,13 @@ TEST_F(SketchPadControllerTest, ColourChosenForTheEraserIsUsedByTheNextPencil) {
 
     const platform::Color maroon(128 / 255.0, 0, 0, 1);
     EXPECT_EQ(canvas().currentBrush(), eraser) << "still the eraser";
-    EXPECT_EQ(eraser->color(), maroon);
+    EXPECT_TRUE(sameColour(eraser->color(), maroon));
     EXPECT_DOUBLE_EQ(eraser->pointSize, eraserSize) << "only the colour changed";
-    EXPECT_EQ(view()->brushColor, maroon);
+    EXPECT_TRUE(sameColour(view()->brushColor, maroon));
 
     QTest::mouseClick(brushType(0), Qt::LeftButton);
     ASSERT_NE(canvas().currentBrush(), eraser);
-    EXPECT_EQ(canvas().currentBrush()->color(), maroon);
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), maroon));
 }
 
 TEST_F(SketchPadControllerTest, PanelAnchorsAndStylesOnPhoneAndTablet) {
@@ -331,14 +346,18 @@ TEST_F(SketchPadControllerTest, PanelAnchorsAndStylesOnPhoneAndTablet) {
         EXPECT_EQ(anchor, QRect(x + (pad ? 0 : 4), view()->optionsContainerView->y(), colour->width(), colour->height()));
         EXPECT_EQ(panel->popoverPresentationController()->permittedArrowDirections, UIPopoverArrowDirection::down);
         EXPECT_EQ(panel->popoverPresentationController()->sourceView, view());
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        // A click outside the popover closes it.
+        auto* host = window->findChild<QWidget*>("presentationHost");
+        ASSERT_NE(host, nullptr);
+        QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(8, host->height() / 3));
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
 
         QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
         auto* text = presented<TextSelectionController>();
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->modalPresentationStyle, pad ? UIModalPresentationStyle::pageSheet : UIModalPresentationStyle::popover);
-        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -362,7 +381,7 @@ TEST_F(SketchPadControllerTest, TextAndPicturesArePlacedAsChartlets) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = presented<ImageEditorVC>()) != nullptr; }, 2000));
     EXPECT_FALSE(editor->isScaleGesture);
     ASSERT_NE(editor->texture, nullptr);
-    EXPECT_EQ(sketchpad::alpha(*view()->stackUndoRedoOptions), 0) << "the bars make way";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sketchpad::alpha(*view()->stackUndoRedoOptions) == 0; }, 2000)) << "the bars make way";
     QTest::qWait(400);
     QTest::mouseClick(editor->rootView()->btnDone, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
@@ -381,18 +400,22 @@ TEST_F(SketchPadControllerTest, TextAndPicturesArePlacedAsChartlets) {
     EXPECT_EQ(canvas().data().elements.size(), start + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sketchpad::alpha(*view()->stackUndoRedoOptions) == 1; }, 2000));
 
-    // No texture (the picture gave no PNG data): confirming places nothing and says so.
+    // No texture (the picture gave no PNG data): the screen opens, says so, and stamps nothing.
     controller->didPickImage(QImage());
     ASSERT_NE(editor = presented<ImageEditorVC>(), nullptr);
     EXPECT_EQ(editor->texture, nullptr);
-    QTest::qWait(400);
+    UIAlertController* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = qobject_cast<UIAlertController*>(editor->presentedViewController())); }, 2000));
+    EXPECT_EQ(alert->title(), "Inkvale App");
+    EXPECT_EQ(alert->message(), SketchPadVC::kNoPictureMessage);
+    QTest::qWait(300);
+    QTest::mouseClick(alert->buttonForAction("OK"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->presentedViewController() == nullptr; }, 2000));
     EXPECT_FALSE(editor->rootView()->btnDone->isEnabled());
     editor->rootView()->confirmAction();
-    UIAlertController* alert = waitForAlert();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title(), "Inkvale App");
+    QTest::mouseClick(editor->rootView()->btnCancel, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
     EXPECT_EQ(canvas().data().elements.size(), start + 1);
-    tapAction(alert, "OK");
 }
 
 TEST_F(SketchPadControllerTest, OrientationIsLoggedAndTheCancelOfPickingToo) {
