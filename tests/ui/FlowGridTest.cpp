@@ -34,7 +34,9 @@ TEST(FlowLayout, FillsLinesAcrossAndStacksThemAlong) {
         SCOPED_TRACE(row.label);
         const FlowFrames frames = flowLayout(row.layout, row.viewport, row.count);
         ASSERT_EQ(int(frames.frames.size()), row.count);
-        if (row.count > 0) EXPECT_EQ(frames.frames.back(), row.lastFrame);
+        if (row.count > 0) {
+            EXPECT_EQ(frames.frames.back(), row.lastFrame);
+        }
         EXPECT_EQ(frames.contentSize, row.content);
     }
 }
