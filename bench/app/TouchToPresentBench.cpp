@@ -39,8 +39,8 @@ SketchPadView* screen() {
         auto* v = inkvale::View::create<SketchPadView>();
         v->resize(kWindow);
         v->show();
-        QTest::qWaitForWindowExposed(v);
-        QTest::qWaitFor([&] { return v->canvas() != nullptr; }, 5000);
+        if (!QTest::qWaitForWindowExposed(v) || !QTest::qWaitFor([&] { return v->canvas() != nullptr; }, 5000))
+            qFatal("touch-to-present: the drawing screen never showed its canvas");
         QTest::qWait(1500);  // the bars have arrived and settled
         return v;
     }();

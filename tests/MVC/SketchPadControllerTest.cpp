@@ -106,7 +106,8 @@ protected:
     // Waits for an alert (not an action sheet) to be on screen.
     UIAlertController* waitForAlert() {
         UIAlertController* alert = nullptr;
-        QTest::qWaitFor([&] {
+        // The caller checks what came: no alert is a failure it reports itself.
+        (void)QTest::qWaitFor([&] {
             alert = presented<UIAlertController>();
             return alert && alert->preferredStyle() == UIAlertControllerStyle::alert && alert->isViewLoaded();
         }, 3000);

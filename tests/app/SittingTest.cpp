@@ -230,7 +230,7 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     const QPoint middle = faces->mapFrom(picker, QPoint(picker->width() / 2, picker->height() / 2));
     const int step = int(textView->pickerView()->cellSize + textView->pickerView()->cellSpacing);
     clickAt(faces, middle + QPoint(std::min(step, faces->width() / 2 - 20), 0));
-    QTest::qWaitFor([&] { return textView->pickerView()->selectedIndex() != firstFace; }, 2000);
+    (void)QTest::qWaitFor([&] { return textView->pickerView()->selectedIndex() != firstFace; }, 2000);
     // On the tablet's wide cells the neighbour lies outside the tap point: turn the picker on by one.
     if (pad && textView->pickerView()->selectedIndex() == firstFace) textView->pickerView()->selectItem(firstFace + 1, true);
     QTest::qWait(300);
