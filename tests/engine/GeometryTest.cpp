@@ -274,6 +274,44 @@ TEST_F(SegmentTest, KeptPointsAreAtLeastOneStepApartExceptTheStrokesEnd) {
     for (size_t i = 1; i < strip->lines.size(); ++i) EXPECT_EQ(strip->lines[i].begin, strip->lines[i - 1].end);
 }
 
+// The start pencil (size 5, step 2) drawn with samples 6 points apart makes curve chords of
+// about 3 points; each chord keeps one dot (its remainder is dropped), so the dots sit 3
+// points apart at every content scale: the dotted look is the spacing rule, not the scale.
+TEST_F(SegmentTest, AStrokeHasTheSameDotsInPointsAtEveryContentScale) {
+    std::vector<std::vector<Point>> inPoints;
+    for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        auto canvas = makeCanvas(120, 40, scale);
+        auto brush = canvas->defaultBrush();
+        brush->pointSize = 5;
+        brush->pointStep = 2;
+        canvas->touchesBegan({finger(5, 20)});
+        for (int x = 11; x <= 95; x += 6) canvas->touchesMoved({finger(x, 20)});
+        canvas->touchesEnded({finger(95, 20)});
+        auto* strip = dynamic_cast<LineStrip*>(canvas->data().elements.at(0).get());
+        ASSERT_NE(strip, nullptr);
+        std::vector<Point> dots = strip->dots();
+        for (Point& dot : dots) {
+            dot.position.x /= float(scale), dot.position.y /= float(scale);
+            dot.size /= float(scale);
+        }
+        inPoints.push_back(std::move(dots));
+    }
+    const std::vector<Point>& base = inPoints[0];
+    ASSERT_GT(base.size(), 20u);
+    for (size_t s = 1; s < inPoints.size(); ++s) {
+        ASSERT_EQ(inPoints[s].size(), base.size()) << "scale index " << s;
+        for (size_t i = 0; i < base.size(); ++i) {
+            EXPECT_NEAR(inPoints[s][i].position.x, base[i].position.x, 1e-4) << i;
+            EXPECT_NEAR(inPoints[s][i].position.y, base[i].position.y, 1e-4) << i;
+            EXPECT_NEAR(inPoints[s][i].size, base[i].size, 1e-5) << i;
+        }
+    }
+    // Away from the stroke's ends the spacing is the chord's, 3 points, not the step of 2.
+    const size_t middle = base.size() / 2;
+    EXPECT_NEAR(base[middle + 1].position.x - base[middle].position.x, 3, 1e-3);
+}
+
 TEST_F(SegmentTest, MovesWithoutABeginAndRepeatedPointsAreIgnored) {
     auto canvas = makeCanvas();
     auto brush = canvas->defaultBrush();
