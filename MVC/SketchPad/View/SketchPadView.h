@@ -4,6 +4,8 @@
 // redo and the full-screen toggle at the top. It keeps the brush settings and makes them the
 // canvas's brush, animates the bars, runs undo, redo and save on the canvas, moves each
 // finished shape from the overlay onto the canvas, and asks its delegate for every panel.
+// Its parts live in SketchPadBars.cpp (the bars, layout, full screen), SketchPadDrawer.cpp (the
+// drawer and its drag) and SketchPadShapes.cpp (shapes to the canvas).
 #include "ApplyBrush.h"
 #include "BarPanel.h"
 #include "DrawingArea.h"
@@ -152,6 +154,20 @@ private:
     void buildTopBar();
     void buildBrushBar();
     void buildDrawer();
+    // One button of the brush bar or the drawer's option row.
+    struct BarButton {
+        const char* outlet;
+        int tag;
+        const char* icon;
+        const char* name;
+        const char* tip;
+        void (SketchPadView::*action)(QAbstractButton*);
+    };
+    // Makes the buttons in `row` (a row layout), each at most a button slot wide, and
+    // connects each click to its action.
+    std::vector<Button*> addBarButtons(QWidget* row, std::initializer_list<BarButton> buttons);
+    // Places the drawer above the brush bar whose top is `barTop` and height `bar`.
+    void layoutDrawer(int barTop, int bar);
     void addKeys();
     void setupOverlay();
     void selectBrushType(BrushSelectionType type, QAbstractButton* sender);
