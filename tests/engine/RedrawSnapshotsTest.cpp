@@ -54,8 +54,8 @@ TEST_F(RedrawSnapshotsTest, ARandomMixOfEditsAlwaysShowsTheFullRedraw) {
 
     std::mt19937 rng(15);
     auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); };
-    size_t undos = 0, redos = 0, clears = 0, strokes = 0, zooms = 0;
-    for (int step = 0; step < 420; ++step) {
+    size_t undos = 0, redos = 0, clears = 0, strokes = 0, zooms = 0, rebuilds = 0;
+    for (int step = 0; step < 480; ++step) {
         const double roll = uniform(0, 1);
         std::string what;
         if (roll < 0.42) {
@@ -81,10 +81,31 @@ TEST_F(RedrawSnapshotsTest, ARandomMixOfEditsAlwaysShowsTheFullRedraw) {
         } else if (roll < 0.95) {
             what = "redo";
             redos += canvas->redo();
-        } else if (roll < 0.98) {
+        } else if (roll < 0.962) {
             what = "clear";
             canvas->clear(true);
             ++clears;
+        } else if (roll < 0.985) {
+            // A stroke's dots made anew with another turn (as a brush picked again with another
+            // rotation, then a redraw for another window, would make them): a picture that
+            // holds the stroke's old dots no longer stands for it.
+            what = "rebuild";
+            std::vector<LineStrip*> strips;
+            for (auto& element : canvas->data().elements)
+                if (auto* strip = dynamic_cast<LineStrip*>(element.get());
+                    strip && (strip->brush.lock() == ahead || strip->brush.lock() == random))
+                    strips.push_back(strip);
+            if (!strips.empty()) {
+                // One of the oldest strokes: the ones the pictures hold.
+                LineStrip* strip = strips[rng() % std::min<size_t>(strips.size(), 6)];
+                auto owner = strip->brush.lock();
+                const Rotation before = owner->rotation();
+                owner->setRotation(Rotation::fixedAngle(uniform(-3, 3)));
+                strip->rebuildVertexBuffer(owner->rotation());
+                owner->setRotation(before);
+                canvas->redraw();
+                ++rebuilds;
+            }
         } else {
             what = "viewport";
             const double scale = canvas->scale() == 1 ? 1.5 : 1;
@@ -104,6 +125,7 @@ TEST_F(RedrawSnapshotsTest, ARandomMixOfEditsAlwaysShowsTheFullRedraw) {
     EXPECT_GT(redos, 20u);
     EXPECT_GT(clears, 3u);
     EXPECT_GT(zooms, 3u);
+    EXPECT_GT(rebuilds, 3u);
     EXPECT_GT(canvas->redrawSnapshots().count(), 0u);
 }
 
