@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/UUID.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -136,15 +137,29 @@ void Brush::encodeDots(const std::shared_ptr<gpu::Buffer>& dots, int count, Rend
 
 bool Brush::strokeBegan(const Pan& pan, Canvas& canvas) {
     lastRenderedPan = pan;
+    stabilised_.reset();
+    if (stabiliser > 0) stabilised_ = pan.point;
     bezierGenerator.start(pan.point);
     feedPoint(pan.point, bezierGenerator, pan.force, false, canvas);
     return true;
 }
 
+std::optional<Pan> Brush::stabilisedPan(const Pan& pen) {
+    if (!stabilised_) return pen;
+    const double radius = std::clamp(stabiliser, 0.0, 1.0) * kStabiliserReach;
+    const double away = distance(*stabilised_, pen.point);
+    if (away <= radius) return std::nullopt;
+    // Pulled along the string until the pen is exactly its length away.
+    stabilised_ = *stabilised_ + (pen.point - *stabilised_) * ((away - radius) / away);
+    return Pan{*stabilised_, pen.force};
+}
+
 bool Brush::strokeMoved(const Pan& pan, Canvas& canvas) {
     if (bezierGenerator.points.empty()) return false;
-    if (lastRenderedPan && lastRenderedPan->point == pan.point) return false;
-    feedPoint(pan.point, bezierGenerator, pan.force, false, canvas);
+    const std::optional<Pan> drawn = stabilisedPan(pan);
+    if (!drawn) return false;
+    if (lastRenderedPan && lastRenderedPan->point == drawn->point) return false;
+    feedPoint(drawn->point, bezierGenerator, drawn->force, false, canvas);
     return true;
 }
 
@@ -152,11 +167,20 @@ void Brush::strokeEnded(const Pan& pan, Canvas& canvas) {
     const size_t n = bezierGenerator.points.size();
     if (n >= 3) {
         feedPoint(pan.point, bezierGenerator, pan.force, true, canvas);
+        // A stabilised line trails the pen; its last curve ends halfway to the pen-up point,
+        // so it goes on straight (the curve's own direction) to reach it.
+        if (stabilised_ && lastRenderedPan && lastRenderedPan->point != pan.point)
+            canvas.drawLines(lineSegments(*lastRenderedPan, Pan{pan.point, pan.force}));
     } else if (n >= 1) {
-        canvas.drawTap(bezierGenerator.points.front(), bezierGenerator.points.back());
+        canvas.drawTap(bezierGenerator.points.front(), stabilised_ ? pan.point : bezierGenerator.points.back());
     }
+    strokeAbandoned();
+}
+
+void Brush::strokeAbandoned() {
     bezierGenerator.reset();
     lastRenderedPan.reset();
+    stabilised_.reset();
 }
 
 void Brush::feedPoint(CGPoint point, BezierGenerator& generator, double force, bool isEnd, Canvas& canvas) {

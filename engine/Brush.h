@@ -94,18 +94,31 @@ public:
     BezierGenerator bezierGenerator{BezierGenerator::Style::quadratic};
     std::optional<Pan> lastRenderedPan;
 
+    // How far the drawn point trails the pen, 0 to 1: like a weight on a string, it follows
+    // only once the pen is farther away than stabiliser × kStabiliserReach view points, so a
+    // shaky hand draws a calm line; at pen-up the line reaches the pen. 0: it is the pen.
+    static constexpr double kStabiliserReach = 40;
+    double stabiliser = 0;
+    // The drawn point of the open stroke, when the stroke is stabilised.
+    std::optional<CGPoint> stabilisedPoint() const { return stabilised_; }
+
     virtual void feedPoint(CGPoint point, BezierGenerator& generator, double force, bool isEnd, Canvas& canvas);
     // Always true.
     virtual bool strokeBegan(const Pan& pan, Canvas& canvas);
     // False when the sample is ignored (no stroke begun, or the same point again).
     virtual bool strokeMoved(const Pan& pan, Canvas& canvas);
     virtual void strokeEnded(const Pan& pan, Canvas& canvas);
+    // Forgets the open stroke's samples without drawing anything more.
+    virtual void strokeAbandoned();
 
 protected:
     Brush(std::optional<std::string> name, std::optional<std::string> textureID, const std::shared_ptr<Canvas>& canvas);
 
 private:
     RenderTarget* drawingTarget(RenderTarget* target) const;
+    // The drawn point for this pen sample, or nothing while the pen is within the string.
+    std::optional<Pan> stabilisedPan(const Pan& pen);
+    std::optional<CGPoint> stabilised_;
     void encodeDots(const std::shared_ptr<gpu::Buffer>& dots, int count, RenderTarget& into);
 
     std::string name_;

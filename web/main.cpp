@@ -18,6 +18,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -50,6 +51,7 @@ struct Host {
     std::shared_ptr<Brush> pen, pencil, eraser;
     platform::Color color{0, 0, 0, 1};
     double size = 4;
+    double stabiliser = 0;  // 0…1, every brush's
     GLuint program = 0, vertexArray = 0;
     std::string lastError;
     std::vector<uint8_t> output;  // the last PNG made for the page
@@ -101,6 +103,7 @@ void applyStyle(const std::shared_ptr<Brush>& brush) {
     Host& h = host();
     if (!brush) return;
     brush->pointSize = h.size;
+    brush->stabiliser = h.stabiliser;
     if (brush != h.eraser) brush->setColor(h.color);
 }
 
@@ -156,10 +159,12 @@ EMSCRIPTEN_KEEPALIVE void penmark_tool(int tool) {
     brush->makeCurrent();
 }
 
-EMSCRIPTEN_KEEPALIVE void penmark_style(double r, double g, double b, double size) {
+// stabiliser: 0 (the line is the pointer's) to 1 (the steadiest), as the replay brush field.
+EMSCRIPTEN_KEEPALIVE void penmark_style(double r, double g, double b, double size, double stabiliser) {
     Host& h = host();
     h.color = {r, g, b, 1};
     h.size = std::clamp(size, 1.0, 200.0);
+    h.stabiliser = std::isfinite(stabiliser) ? std::clamp(stabiliser, 0.0, 1.0) : 0.0;
     if (h.canvas) applyStyle(h.canvas->currentBrush());
 }
 

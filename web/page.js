@@ -142,12 +142,15 @@ function interactive(module) {
     for (const other of tools) document.getElementById(other).setAttribute('aria-pressed', String(other === name));
   }));
   const color = document.getElementById('color'), width = document.getElementById('size');
+  const stabiliser = document.getElementById('stabiliser');
   const style = () => {
     const hex = parseInt(color.value.slice(1), 16);
-    call('penmark_style', (hex >> 16 & 255) / 255, (hex >> 8 & 255) / 255, (hex & 255) / 255, Number(width.value));
+    call('penmark_style', (hex >> 16 & 255) / 255, (hex >> 8 & 255) / 255, (hex & 255) / 255, Number(width.value),
+         Number(stabiliser.value) / 100);
   };
   color.addEventListener('input', style);
   width.addEventListener('input', style);
+  stabiliser.addEventListener('input', style);
   style();
   document.getElementById('undo').addEventListener('click', () => call('penmark_undo'));
   document.getElementById('redo').addEventListener('click', () => call('penmark_redo'));

@@ -9,12 +9,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <iterator>
+#include <optional>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <system_error>
 
 namespace {
+
+struct CGPointLike {
+    double x, y;
+};
 
 struct ToolRun {
     int exitCode = -1;
@@ -225,6 +231,7 @@ TEST_F(ReplayHostileTest, BadValuesNameTheirStepAndField) {
         {"texture-endless.json", "step 1 (brush): \"/dev/zero\": is not a regular file"},
         {"pen-texture.json", "step 1 (brush): \"texture\": the pen takes no texture"},
         {"opacity-range.json", "step 2 (brush): \"opacity\" must be from 0 to 1"},
+        {"stabiliser-range.json", "step 2 (brush): \"stabiliser\" must be from 0 to 1"},
         {"negative-size.json", "step 1 (brush): \"pointSize\" must not be negative"},
         {"redraw-number.json", "step 2 (redraw): \"redraw\" must be true or false"},
         {"nul-path.json", "step 1 (chartlet): "},
@@ -290,6 +297,125 @@ TEST_F(ReplayHostileTest, FailedWritesFailTheRunAndLeaveNoFile) {
     ToolRun fine = replay(big, path("out.png"));
     EXPECT_EQ(fine.exitCode, 0) << fine.err;
     EXPECT_GT(bytes(path("out.png")).size(), 512u) << "the PNG must be larger than the limit for the test to hold";
+}
+
+// ---------------------------------------------------------------- the stabiliser
+
+// One pen stroke through the points at the given stabiliser (none: the field is left out),
+// as the tool paints it on a 400 × 200 canvas.
+class StabiliserTest : public ReplayHostileTest {
+protected:
+    static constexpr int kWidth = 400, kHeight = 200;
+
+    gpu::DecodedImage paint(const std::vector<CGPointLike>& points, std::optional<double> stabiliser) {
+        nlohmann::json brush = {{"kind", "pen"}, {"pointSize", 3}, {"opacity", 1}, {"color", {0, 0, 0, 1}}};
+        if (stabiliser) brush["stabiliser"] = *stabiliser;
+        nlohmann::json steps = nlohmann::json::array({{{"brush", brush}}});
+        for (size_t i = 0; i < points.size(); ++i) {
+            const char* phase = i == 0 ? "began" : i + 1 == points.size() ? "ended" : "moved";
+            steps.push_back({{"touch", phase}, {"x", points[i].x}, {"y", points[i].y}});
+        }
+        const std::string name = "stroke" + std::to_string(runs_++);
+        const std::string file = script(name + ".json", {{"canvas", {{"width", kWidth}, {"height", kHeight}}}, {"steps", steps}});
+        ToolRun run = replay(file, path(name + ".png"));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const auto png = bytes(path(name + ".png"));
+        return gpu::decodePNG(png.data(), png.size());
+    }
+
+    static int alpha(const gpu::DecodedImage& image, int x, int y) {
+        return image.rgba[(size_t(y) * image.width + size_t(x)) * 4 + 3];
+    }
+    // The strongest ink within a pixel of the point (a line's last dot sits just before its
+    // end point, as every line's does).
+    static int inkAround(const gpu::DecodedImage& image, CGPointLike point) {
+        int most = 0;
+        for (int y = int(point.y) - 1; y <= int(point.y) + 1; ++y)
+            for (int x = int(point.x) - 1; x <= int(point.x) + 1; ++x) most = std::max(most, alpha(image, x, y));
+        return most;
+    }
+
+    // The line's total turning in radians: its centre in every column (the mean row of its
+    // ink), taken every 4 columns, and the change of direction summed along it.
+    static double totalTurning(const gpu::DecodedImage& image) {
+        std::vector<std::pair<double, double>> centre;
+        for (int x = 0; x < image.width; x += 4) {
+            double sum = 0, weight = 0;
+            for (int y = 0; y < image.height; ++y) {
+                const int a = alpha(image, x, y);
+                sum += a * (y + 0.5), weight += a;
+            }
+            if (weight > 0) centre.push_back({x, sum / weight});
+        }
+        double turning = 0, heading = 0;
+        for (size_t i = 1; i < centre.size(); ++i) {
+            const double now = std::atan2(centre[i].second - centre[i - 1].second, centre[i].first - centre[i - 1].first);
+            if (i > 1) turning += std::abs(now - heading);
+            heading = now;
+        }
+        return turning;
+    }
+
+    int runs_ = 0;
+};
+
+// A shaky hand: left to right, each sample 4 points above or below the line, plus a little
+// noise, every 3 points.
+std::vector<CGPointLike> jitteredZigzag() {
+    std::vector<CGPointLike> points;
+    unsigned noise = 12345;
+    for (int i = 0; i <= 120; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        const double wobble = double((noise >> 16) % 5) - 2;
+        points.push_back({20.0 + 3 * i, 100.0 + (i % 2 ? 4 : -4) + wobble});
+    }
+    return points;
+}
+
+TEST_F(StabiliserTest, AShakyLineComesOutCalmAndReachesThePenUpPoint) {
+    const auto shaky = jitteredZigzag();
+    const auto plain = paint(shaky, 0.0), steadied = paint(shaky, 0.8);
+    const double plainTurning = totalTurning(plain), steadiedTurning = totalTurning(steadied);
+    EXPECT_GT(plainTurning, 10.0) << "the zigzag must turn for the test to hold";
+    EXPECT_LT(steadiedTurning, plainTurning / 5) << plainTurning << " against " << steadiedTurning;
+    // The pen-up point is reached, and the line starts at the pen-down point.
+    EXPECT_GT(inkAround(steadied, shaky.back()), 128);
+    EXPECT_GT(inkAround(steadied, shaky.front()), 128);
+}
+
+TEST_F(StabiliserTest, AStraightLineIsUnchangedButForItsEnd) {
+    std::vector<CGPointLike> straight;
+    for (int i = 0; i <= 120; ++i) straight.push_back({20.0 + 3 * i, 100.5});
+    const auto plain = paint(straight, 0.0), steadied = paint(straight, 0.8);
+    // Up to the string's length before the end the two lines cover the same pixels; only
+    // where the evenly spaced dots fall differs (the drawn samples are not the pen's), by
+    // less than one dot's overlap.
+    const int endZone = int(380 - 0.8 * 40) - 4;
+    int coveredDifferently = 0, largestDifference = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < endZone; ++x) {
+            coveredDifferently += (alpha(plain, x, y) > 0) != (alpha(steadied, x, y) > 0);
+            largestDifference = std::max(largestDifference, std::abs(alpha(plain, x, y) - alpha(steadied, x, y)));
+        }
+    EXPECT_EQ(coveredDifferently, 0);
+    EXPECT_LE(largestDifference, 48);
+    EXPECT_GT(inkAround(steadied, straight.back()), 128);  // the end: the pen-up point is reached
+    for (int x = 20; x < 380; x += 7) EXPECT_GT(alpha(steadied, x, 100), 128) << x;  // no gap on the way
+}
+
+// At 0 the tool paints byte for byte what it painted before the field existed.
+TEST_F(StabiliserTest, ZeroIsTheBrushAsItWas) {
+    const auto shaky = jitteredZigzag();
+    EXPECT_EQ(paint(shaky, std::nullopt).rgba, paint(shaky, 0.0).rgba);
+    std::vector<CGPointLike> tap = {{50, 50}, {50, 50}};
+    EXPECT_EQ(paint(tap, std::nullopt).rgba, paint(tap, 0.0).rgba);
+}
+
+// A short dash that never pulls the string still reaches the pen-up point.
+TEST_F(StabiliserTest, ADashShorterThanTheStringIsDrawnToThePenUpPoint) {
+    const auto dash = paint({{100, 100}, {105, 100}, {110, 100}, {115, 100}}, 1.0);
+    for (int x = 100; x < 115; ++x) EXPECT_GT(alpha(dash, x, 100), 128) << x;
+    EXPECT_GT(inkAround(dash, {115, 100}), 128);
 }
 
 }  // namespace

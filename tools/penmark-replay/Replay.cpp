@@ -108,11 +108,14 @@ public:
             texture = resolve(spec["texture"].get<std::string>());
         }
         // Every value is checked before the brush changes, so a bad one leaves it as it was.
-        for (const char* key : {"pointSize", "pointStep", "forceSensitive", "forceOnTap", "opacity"}) number(spec, key, 0);
+        for (const char* key : {"pointSize", "pointStep", "forceSensitive", "forceOnTap", "opacity", "stabiliser"})
+            number(spec, key, 0);
         if (number(spec, "pointSize", 0) < 0) fail("\"pointSize\" must not be negative");
         if (spec.contains("pointStep") && number(spec, "pointStep", 1) <= 0) fail("\"pointStep\" must be greater than 0");
         if (const double opacity = number(spec, "opacity", 1); opacity < 0 || opacity > 1)
             fail("\"opacity\" must be from 0 to 1");
+        if (const double stabiliser = number(spec, "stabiliser", 0); stabiliser < 0 || stabiliser > 1)
+            fail("\"stabiliser\" must be from 0 to 1");
         flag(spec, "scaleWithCanvas", false);
         std::optional<platform::Color> color;
         if (spec.contains("color")) {
@@ -153,6 +156,7 @@ public:
         brush->forceOnTap = number(spec, "forceOnTap", brush->forceOnTap);
         brush->scaleWithCanvas = flag(spec, "scaleWithCanvas", brush->scaleWithCanvas);
         if (spec.contains("opacity")) brush->setOpacity(number(spec, "opacity", 1));
+        brush->stabiliser = number(spec, "stabiliser", brush->stabiliser);
         if (color) brush->setColor(*color);
         if (rotation) brush->setRotation(*rotation);
         brush->makeCurrent();
