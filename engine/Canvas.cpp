@@ -7,6 +7,8 @@
 #include "core/Files.h"
 #include "core/Screen.h"
 
+#include <chrono>
+
 void Canvas::setUp() {
     MetalView::setUp();
     auto self = selfAsCanvas();
@@ -289,22 +291,76 @@ void Canvas::touchesBegan(const std::vector<platform::Touch>& touches) {
     if (auto delegate = renderingDelegate(); delegate && !delegate->shouldBeginStrokeAt(*this, pan->point, pan->force))
         return;
     auto brush = currentBrush_;  // the brush may make another brush current while it paints
-    if (brush->strokeBegan(*pan, *this)) actionObservers_->lineBegan(*this, *pan);
+    if (!brush->strokeBegan(*pan, *this)) return;
+    held_ = HeldStroke{brush, *pan, *pan, pan->point, clock(), false};
+    actionObservers_->lineBegan(*this, *pan);
 }
 
 void Canvas::touchesMoved(const std::vector<platform::Touch>& touches) {
     auto pan = panFromTouches(touches);
     if (!pan) return;
+    if (held_ && held_->straight) {
+        held_->pen = *pan;
+        drawHeldLine();
+        actionObservers_->lineMoved(*this, *pan);
+        return;
+    }
     auto brush = currentBrush_;
-    if (brush->strokeMoved(*pan, *this)) actionObservers_->lineMoved(*this, *pan);
+    const bool drawn = brush->strokeMoved(*pan, *this);
+    if (held_) {
+        held_->pen = *pan;
+        if (distance(pan->point, held_->stillAt) > kHeldStillRadius) {
+            held_->stillAt = pan->point;
+            held_->stillSince = clock();
+        }
+    }
+    if (drawn) actionObservers_->lineMoved(*this, *pan);
+    checkHeldStroke();
 }
 
 void Canvas::touchesEnded(const std::vector<platform::Touch>& touches) {
     auto pan = panFromTouches(touches);
     if (!pan) return;
-    auto brush = currentBrush_;
-    brush->strokeEnded(*pan, *this);
+    if (held_ && held_->straight) {
+        if (!(held_->pen.point == pan->point)) {
+            held_->pen = *pan;
+            drawHeldLine();
+        }
+        held_->brush->strokeAbandoned();
+    } else {
+        currentBrush_->strokeEnded(*pan, *this);
+    }
+    held_.reset();
     data_->closeCurrentElement();
     takeSnapshotIfDue();
     actionObservers_->lineEnded(*this, *pan);
+}
+
+// ---------------------------------------------------------------- the held straight line
+
+double Canvas::steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool Canvas::checkHeldStroke() {
+    if (!straightensHeldStrokes || !held_ || held_->straight) return false;
+    if (clock() - held_->stillSince < kHeldSeconds) return false;
+    // A tap held still is a dot, not a line: the pen must have gone somewhere first.
+    if (held_->first.point == held_->pen.point) return false;
+    held_->straight = true;
+    held_->brush->strokeAbandoned();
+    drawHeldLine();
+    return true;
+}
+
+void Canvas::drawHeldLine() {
+    // The open stroke is this stroke's (a stroke closes whatever was open when it draws).
+    if (auto* strip = dynamic_cast<LineStrip*>(data_->currentElement.get()); strip && strip->brush.lock() == held_->brush)
+        data_->currentElement.reset();
+    redraw(nullptr);
+    auto painting = currentBrush_;
+    currentBrush_ = held_->brush;  // the lines are the stroke's brush's
+    drawLines(held_->brush->lineSegments(held_->first, held_->pen));
+    currentBrush_ = std::move(painting);
+    setNeedsDisplay();
 }

@@ -10,6 +10,7 @@
 #include "RedrawSnapshots.h"
 #include "core/Touch.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,24 @@ public:
     virtual void touchesMoved(const std::vector<platform::Touch>& touches);
     virtual void touchesEnded(const std::vector<platform::Touch>& touches);
 
+    // ---- the held straight line
+    // When on, a pen that stays within kHeldStillRadius view points for kHeldSeconds while
+    // pressing turns its stroke into a straight line from the stroke's first point to the
+    // pen, in the same brush, which then follows the pen until pen-up: one element, one
+    // undo. Off by default (scripts replay the same at any speed).
+    static constexpr double kHeldSeconds = 0.6;
+    static constexpr double kHeldStillRadius = 3;
+    bool straightensHeldStrokes = false;
+    // Seconds on a steady clock; tests put their own.
+    std::function<double()> clock = steadySeconds;
+    static double steadySeconds();
+    // Straightens the open stroke when its pen has been still long enough; true when it
+    // did so now. Hosts call it on a timer while a stroke is open, since a still pen may
+    // send no samples; the touch entry points call it too.
+    bool checkHeldStroke();
+    bool isStrokeOpen() const { return held_.has_value(); }
+    bool isStrokeStraightened() const { return held_ && held_->straight; }
+
     // The size a snapshot target starts with.
     virtual CGSize snapshotTargetSize() const { return bounds().size; }
 
@@ -151,6 +170,18 @@ private:
     // The same textures by id, so a stamp's or a brush's lookup does not walk the list.
     std::unordered_map<std::string, std::shared_ptr<MLTexture>> texturesByID_;
     std::shared_ptr<CanvasData> data_;
+
+    // The open stroke as the held straight line sees it.
+    struct HeldStroke {
+        std::shared_ptr<Brush> brush;
+        Pan first, pen;
+        CGPoint stillAt;     // where the pen came to rest
+        double stillSince;   // and when
+        bool straight = false;
+    };
+    std::optional<HeldStroke> held_;
+    // Replaces the open stroke's lines with the straight line from its first point to the pen.
+    void drawHeldLine();
 
     // Painting: the open stroke's dots from pendingFrom_ on are recorded but not drawn yet;
     // they are drawn together at the next frame or use of the screen target.

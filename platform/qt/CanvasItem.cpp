@@ -37,7 +37,9 @@ void CanvasItem::layout(QSizeF size, double scale) {
 }
 
 void CanvasItem::frame() {
-    if (canvas_ && drawNewFrame(*canvas_, shownGeneration_)) update();
+    if (!canvas_) return;
+    canvas_->checkHeldStroke();  // a still pen sends nothing: the frame looks at the clock
+    if (drawNewFrame(*canvas_, shownGeneration_)) update();
 }
 
 void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {

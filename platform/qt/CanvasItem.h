@@ -29,7 +29,8 @@ public:
     QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    // Runs the canvas's frame when something new was drawn; the host calls it on its timer.
+    // Runs the canvas's frame when something new was drawn, after straightening a stroke whose
+    // pen has been held still (when the canvas does that); the host calls it on its timer.
     void frame();
 
 signals:

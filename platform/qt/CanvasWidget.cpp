@@ -60,6 +60,7 @@ void CanvasWidget::layoutCanvas() {
 
 void CanvasWidget::frame() {
     if (!canvas_) return;
+    canvas_->checkHeldStroke();  // a still pen sends nothing: the frame looks at the clock
     if (animateIndicators()) update();
     if (drawNewFrame(*canvas_, shownGeneration_)) update();
 }
