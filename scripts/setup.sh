@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything Inkvale needs to build, run and test on Debian 12.
+#   bash scripts/setup.sh            every package below
+#   bash scripts/setup.sh PKG...     only the named packages (scripts/web.sh installs its own so)
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
@@ -9,7 +11,10 @@ packages=(
   libmypaint-dev  # the peer benchmark only
   xvfb xauth
   emscripten libstb-dev chromium
+  # the person-level suite (tests/person): a window manager, the accessibility bus, input and grabs
+  openbox dbus dbus-x11 at-spi2-core python3-pyatspi xdotool x11-utils python3-pil imagemagick
 )
+[ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

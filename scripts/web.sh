@@ -19,17 +19,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-packages=(emscripten libstb-dev nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+bash scripts/setup.sh emscripten libstb-dev nlohmann-json3-dev
 
 # A configuration of our own: Debian's freezes the system-library cache, which comes empty.
 export EM_CACHE="${EM_CACHE:-$PWD/build-web/emcache}"

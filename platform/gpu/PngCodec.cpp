@@ -1,4 +1,4 @@
-// PNG decoding (for the texture loader) and encoding (for read-backs), with libpng.
+// PNG decoding (for the texture loader, TextureLoader.cpp) and encoding (for read-backs), with libpng.
 // Decoding expands every colour type and depth to 8-bit RGBA with straight alpha and
 // applies no gamma or colour-space conversion: texels are the file's values.
 #include "Gpu.h"
@@ -149,16 +149,6 @@ std::vector<uint8_t> encodePNG(const DecodedImage& image) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
-}
-
-std::shared_ptr<Texture> TextureLoader::newTexture(const std::vector<uint8_t>& data, const TextureLoaderOptions&) const {
-    DecodedImage image = decodePNG(data.data(), data.size());
-    if (!device_) throw Error("No GPU device");
-    auto texture = device_->newTexture(TextureDescriptor::texture2D(PixelFormat::rgba8Unorm, image.width, image.height, false));
-    if (!texture) throw Error("The image is too large for a texture (" + std::to_string(image.width) + " × " +
-                              std::to_string(image.height) + " pixels)");
-    texture->replaceRegion({0, 0, image.width, image.height}, 0, image.rgba.data(), size_t(image.width) * 4);
-    return texture;
 }
 
 }  // namespace gpu
