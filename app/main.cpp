@@ -1,6 +1,8 @@
 // Inkvale: the process entry.
 #include "AppDelegate.h"
 #include "Keeping/DrawingKeeper.h"
+#include "Keeping/DrawingLibrary.h"
+#include "Keeping/DrawingSwitch.h"
 #include "ui/Fonts.h"
 #include "ui/Shell.h"
 #include "TextSelection/View/TextStampFonts.h"
@@ -9,7 +11,9 @@
 #include "qt/QtContextProvider.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     platform::qt::prepareOpenGL();
@@ -28,15 +32,42 @@ int main(int argc, char** argv) {
     inkvale::installButtonAlphaRule(app);
     inkvale::defineStoryboards();
 
-    // The drawing is kept between launches; a problem with it is told in an alert.
-    DrawingKeeper keeper;
-    DrawingKeeper::install(&keeper);
-    QObject::connect(&keeper, &DrawingKeeper::problem, &app, [](const QString& message) {
+    // Something the person should know about their drawings, told in an alert.
+    auto tell = [&app](const QString& message) {
         auto* alert = new QMessageBox(QMessageBox::Warning, "Inkvale", message, QMessageBox::Ok, QApplication::activeWindow());
         alert->setObjectName("keepingAlert");
         alert->setAccessibleName("Drawing not kept");
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->open();
+    };
+    // Told once the drawing screen is up, so the alert sits over it.
+    QStringList early;
+    auto tellLater = [&early](const QString& message) { early << message; };
+
+    // Every drawing is kept in the library; the open one is autosaved by the keeper.
+    DrawingLibrary library;
+    try {
+        library.load();
+    } catch (const DrawingLibraryError& error) {
+        tellLater(error.message());
+    }
+    DrawingLibrary::install(&library);
+    // `inkvale FILE.inkvale` adds a copy of the file to the gallery and opens it.
+    const QStringList arguments = app.arguments().mid(1);
+    for (const QString& argument : arguments) {
+        if (argument.startsWith('-')) continue;
+        try {
+            library.setOpenID(library.importFile(QFileInfo(argument).absoluteFilePath()).id);
+        } catch (const DrawingLibraryError& error) {
+            tellLater(error.message());
+        }
+    }
+    DrawingKeeper keeper;
+    attachKeeper(library, keeper);
+    DrawingKeeper::install(&keeper);
+    QObject::connect(&keeper, &DrawingKeeper::problem, &app, tell);
+    QTimer::singleShot(1500, &app, [&early, tell] {
+        for (const QString& message : std::as_const(early)) tell(message);
     });
 
     inkvale::AppDelegate delegate;

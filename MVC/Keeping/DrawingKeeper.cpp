@@ -65,6 +65,7 @@ QString cannotSave(const QString& why) {
 
 DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
     if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    filePath_ = QDir(folder_).filePath(kFileName);
     timer_.setSingleShot(true);
     timer_.setInterval(kSaveDelayMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &DrawingKeeper::save);
@@ -80,7 +81,34 @@ DrawingKeeper::~DrawingKeeper() {
 DrawingKeeper* DrawingKeeper::installed() { return installedKeeper; }
 void DrawingKeeper::install(DrawingKeeper* keeper) { installedKeeper = keeper; }
 
-QString DrawingKeeper::filePath() const { return QDir(folder_).filePath(kFileName); }
+QSizeF DrawingKeeper::canvasSize() const {
+    auto canvas = canvas_.lock();
+    if (!canvas) return {};
+    const CGSize size = canvas->size();
+    return {size.width, size.height};
+}
+
+QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record) {
+    if (auto why = flush(); !why.isEmpty()) return why;
+    auto canvas = canvas_.lock();
+    if (canvas) {
+        try {
+            switching_ = true;
+            restoreDrawing(canvas, record);
+            switching_ = false;
+        } catch (const DrawingFileError& error) {
+            switching_ = false;
+            return QString::fromStdString(error.what());
+        }
+    }
+    filePath_ = path;
+    cache_ = DrawingRecordCache{};
+    cache_.remember(record);
+    pending_ = false;
+    reported_ = false;
+    disabled_ = false;
+    return {};
+}
 
 bool DrawingKeeper::isIdle() const { return !pending_ && !timer_.isActive() && !writer_.isRunning(); }
 
@@ -116,9 +144,10 @@ void DrawingKeeper::restore(Canvas& canvas) {
 
 QString DrawingKeeper::setAside() {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QFileInfo file(filePath());
     for (int n = 1; n < 100; ++n) {
-        const QString name = QStringLiteral("drawing-unreadable-%1%2.inkvale").arg(stamp, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        const QString target = QDir(folder_).filePath(name);
+        const QString name = QStringLiteral("%1-unreadable-%2%3.inkvale").arg(file.completeBaseName(), stamp, n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QString target = file.dir().filePath(name);
         if (QFileInfo::exists(target)) continue;
         // rename never replaces an existing file.
         if (QFile::rename(filePath(), target)) return target;
@@ -128,6 +157,7 @@ QString DrawingKeeper::setAside() {
 }
 
 void DrawingKeeper::changed() {
+    if (switching_) return;
     pending_ = true;
     if (!timer_.isActive()) timer_.start();
 }
@@ -169,16 +199,24 @@ void DrawingKeeper::finished() {
     if (pending_ && !timer_.isActive()) timer_.start();
 }
 
-void DrawingKeeper::flush() {
+QString DrawingKeeper::flush() {
     timer_.stop();
     writer_.waitForFinished();
     auto canvas = canvas_.lock();
-    if (!canvas || disabled_ || !pending_) return;
-    pending_ = false;
+    if (!canvas || disabled_ || !pending_) return {};
+    // An open stroke is closed into the record first, so nothing shown is left out.
+    canvas->data().closeCurrentElement();
+    QString why;
     try {
-        const QString why = writeRecord(recordDrawing(*canvas, &cache_), filePath());
-        if (!why.isEmpty()) platform::log(cannotSave(why).toStdString());
+        why = writeRecord(recordDrawing(*canvas, &cache_), filePath());
     } catch (const DrawingFileError& error) {
-        platform::log(cannotSave(QString::fromStdString(error.what())).toStdString());
+        why = QString::fromStdString(error.what());
     }
+    if (why.isEmpty()) {
+        pending_ = false;
+        emit saved();
+    } else {
+        platform::log(cannotSave(why).toStdString());
+    }
+    return why;
 }

@@ -8,6 +8,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QTimer>
 
@@ -31,14 +32,25 @@ public:
     static DrawingKeeper* installed();
     static void install(DrawingKeeper* keeper);
 
-    QString filePath() const;
+    QString filePath() const { return filePath_; }
+    // Keeps the drawing in this file from now on (before keep(): the file restored then).
+    void setFilePath(const QString& path) { filePath_ = path; }
+
+    // Switches the canvas to another drawing: the open one is written first, at once, then
+    // the record (read from `path`) replaces the canvas's, and `path` is kept from then on.
+    // Writing the open drawing can fail: then nothing switches and the reason is returned.
+    QString switchTo(const QString& path, const DrawingRecord& record);
+
+    // The kept canvas's size in points; empty without a canvas.
+    QSizeF canvasSize() const;
 
     // Restores the kept drawing into the canvas (the first time only) and keeps the canvas's
     // drawing from then on. An unreadable file is moved aside; problem() tells why and the
     // canvas stays blank.
     void keep(const std::shared_ptr<Canvas>& canvas);
     // Writes an unsaved change now, on this thread, after any write in flight. For quitting.
-    void flush();
+    // Returns why the write failed, or nothing.
+    QString flush();
 
     // Nothing scheduled, nothing being written.
     bool isIdle() const;
@@ -61,6 +73,7 @@ private:
     QString setAside();
 
     QString folder_;
+    QString filePath_;
     std::weak_ptr<Canvas> canvas_;
     std::shared_ptr<DataObserver> observer_;
     DrawingRecordCache cache_;
@@ -69,5 +82,6 @@ private:
     bool pending_ = false;   // a change not yet taken into a record
     bool reported_ = false;  // the current save failure was told
     bool disabled_ = false;  // the unreadable file could not be set aside: never write over it
+    bool switching_ = false;  // the record being replaced by another drawing's: not a change
     double lastGuiMilliseconds_ = 0;
 };

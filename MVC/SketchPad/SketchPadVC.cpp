@@ -1,6 +1,9 @@
 #include "SketchPadVC.h"
 
+#include "Drawings/DrawingsVC.h"
 #include "Keeping/DrawingKeeper.h"
+#include "Keeping/DrawingLibrary.h"
+#include "Keeping/DrawingSwitch.h"
 
 #include "BrushSelectionVC.h"
 #include "Canvas.h"
@@ -154,6 +157,40 @@ void SketchPadVC::addKeys() {
     key(QKeySequence(Qt::CTRL | Qt::Key_O), "keyGallery", [this] { pickFromGallery(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_T), "keyText", [this] { rootView()->btnFontsTapped(rootView()->arrOptionsButtons->at(0)); });
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "keyClearAll", [this] { clearAll(); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "keyDrawings", [this] { showDrawings(); });
+    // New drawing works over the "Drawings" screen too, so it is not one of the keys above.
+    auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), rootView());
+    newKey->setObjectName("keyNewDrawing");
+    newKey->setContext(Qt::WindowShortcut);
+    connect(newKey, &QShortcut::activated, this, &SketchPadVC::newDrawing);
+}
+
+// ---------------------------------------------------------------- the kept drawings
+
+void SketchPadVC::showDrawings() {
+    auto* library = DrawingLibrary::installed();
+    if (!library || presentedViewController()) return;
+    present(new DrawingsVC(*library, DrawingKeeper::installed()), true);
+}
+
+void SketchPadVC::newDrawing() {
+    if (auto* drawings = qobject_cast<DrawingsVC*>(presentedViewController())) {
+        if (!drawings->presentedViewController()) drawings->newDrawing();
+        return;
+    }
+    auto* library = DrawingLibrary::installed();
+    auto* keeper = DrawingKeeper::installed();
+    if (presentedViewController() || !library || !keeper) return;
+    QString why;
+    try {
+        why = switchToDrawing(*library, *keeper, library->create().id);
+    } catch (const std::exception& error) {
+        why = QString::fromStdString(error.what());
+    }
+    if (why.isEmpty()) return;
+    auto* alert = UIAlertController::make(kAlertTitle, why, UIAlertControllerStyle::alert);
+    alert->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
+    present(alert, true);
 }
 
 // ---------------------------------------------------------------- presenting panels

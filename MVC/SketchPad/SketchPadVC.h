@@ -70,6 +70,13 @@ public:
     void pickFromCamera();
     void clearAll();
 
+    // ---- the kept drawings
+    // Presents the "Drawings" screen over the drawing.
+    void showDrawings();
+    // Starts a new drawing (the open one is saved first); from the "Drawings" screen when
+    // it is shown.
+    void newDrawing();
+
     // ---- the panels' choices
     void didSelectWithBrush(std::shared_ptr<BrushSelectedModel> brush) override;
     void didSelectWithSize(double size) override;

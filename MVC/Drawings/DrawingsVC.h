@@ -1,0 +1,83 @@
+#pragma once
+// The "Drawings" screen: every kept drawing as a tile, most recently changed first. A click
+// or Return opens a drawing; "New drawing" starts one (Ctrl+N comes through the drawing
+// screen, whose window holds the key); each tile's "More" button
+// offers "Duplicate", "Rename", "Delete", "Export picture" and "Export drawing"; "Import"
+// adds drawing files; Escape or "Close" goes back to the open drawing. Thumbnails are asked
+// for only near the visible part of the grid, and dropped far from it.
+#include "View/DrawingsView.h"
+#include "ui/ViewController.h"
+
+#include <QHash>
+#include <QPixmap>
+
+#include <functional>
+#include <optional>
+
+class DrawingKeeper;
+class DrawingLibrary;
+class DrawingTile;
+class ThumbnailCache;
+class QFileDialog;
+
+class DrawingsVC : public inkvale::ViewController<DrawingsView> {
+    Q_OBJECT
+public:
+    // Tiles this many screenfuls above and below the visible ones get their thumbnails;
+    // beyond kDropScreens their pictures are let go.
+    static constexpr double kPrefetchScreens = 1;
+    static constexpr double kDropScreens = 3;
+    static constexpr int kExportScales[] = {1, 2, 4};
+    // Progress is shown when an export takes longer than this.
+    static constexpr int kProgressDelayMilliseconds = 500;
+
+    DrawingsVC(DrawingLibrary& library, DrawingKeeper* keeper, QObject* parent = nullptr);
+    ~DrawingsVC() override;
+
+    // ---- what the person can do (also reached by the tests)
+    void openDrawing(const QString& id);
+    void newDrawing();
+    void showActions(DrawingTile* tile);
+    void duplicate(const QString& id);
+    void askRename(const QString& id);
+    void askDelete(const QString& id);
+    void askExportPicture(const QString& id, QWidget* anchor);
+    // Renders the drawing at `scale` times its size and writes a PNG to `path`. Nothing on
+    // success, otherwise why not (nothing is written then).
+    QString exportPicture(const QString& id, int scale, const QString& path);
+    void askExportDrawing(const QString& id);
+    void askImport();
+    // Adds the files; one alert names every file that could not be added.
+    void importFiles(const QStringList& paths);
+    void close();
+
+    // The tile of the drawing, or nothing.
+    DrawingTile* tile(const QString& id) const;
+    std::optional<QString> selectedID() const;
+    ThumbnailCache& thumbnails() { return *thumbnails_; }
+    // Thumbnails held now (tiles near the screen only).
+    int thumbnailsHeld() const;
+
+    // The file dialog the screen is showing, if any (the save and open dialogs are real
+    // windows; a test fills them in as a person would).
+    QFileDialog* fileDialog() const { return dialog_; }
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+
+private:
+    void reload();
+    void updateThumbnails();
+    void select(const QString& id);
+    void alert(const QString& title, const QString& message);
+    QFileDialog* openFileDialog(const QString& caption, const QString& folder, const QString& fileName, const QString& filter,
+                                bool save, std::function<void(const QStringList&)> chosen);
+
+    DrawingLibrary& library_;
+    DrawingKeeper* keeper_;
+    ThumbnailCache* thumbnails_;
+    QHash<QString, QPixmap> pictures_;  // thumbnails of tiles near the screen
+    QString selected_;
+    QFileDialog* dialog_ = nullptr;
+};

@@ -1,0 +1,288 @@
+#include "DrawingLibrary.h"
+
+#include "DrawingFile.h"
+#include "core/UUID.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+DrawingLibrary* installedLibrary = nullptr;
+
+constexpr qint64 kMaxSideFileBytes = 64 * 1024;
+
+QString newID() { return QString::fromStdString(platform::makeUUIDString()).toLower(); }
+
+// Writes the bytes through QSaveFile: the path holds the old file or the complete new one.
+void writeAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be written (%2).").arg(path, file.errorString()));
+}
+
+QByteArray readSmallFile(const QString& path, qint64 limit) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > limit) return {};
+    return file.readAll();
+}
+
+// A quick look that needs no decoding: a drawing file is a zip archive.
+bool looksLikeDrawingFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("PK\x03\x04", 4);
+}
+
+}  // namespace
+
+QString DrawingEntry::fileName() const { return QFileInfo(filePath).fileName(); }
+
+QString DrawingEntry::displayTitle() const {
+    return unreadable ? QStringLiteral("Unreadable: %1").arg(fileName()) : title;
+}
+
+DrawingLibrary::DrawingLibrary(QString dataFolder, QObject* parent) : QObject(parent), dataFolder_(std::move(dataFolder)) {
+    if (dataFolder_.isEmpty()) dataFolder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+DrawingLibrary* DrawingLibrary::installed() { return installedLibrary; }
+void DrawingLibrary::install(DrawingLibrary* library) { installedLibrary = library; }
+
+QString DrawingLibrary::folder() const { return QDir(dataFolder_).filePath(kFolderName); }
+QString DrawingLibrary::thumbnailFolder() const { return QDir(dataFolder_).filePath(kThumbnailFolderName); }
+QString DrawingLibrary::sideFilePath(const QString& id) const { return QDir(folder()).filePath(id + ".json"); }
+
+void DrawingLibrary::load() {
+    if (!QDir().mkpath(folder()))
+        throw DrawingLibraryError(QStringLiteral("The drawings folder \"%1\" could not be made.").arg(folder()));
+    migrate();
+    scan();
+    emit drawingsChanged();
+}
+
+// The earlier single drawing becomes a drawing of the library by one rename, which either
+// happens whole or not at all; its side file follows (a drawing without one is listed all
+// the same). A second start finds nothing to move.
+void DrawingLibrary::migrate() {
+    const QString legacy = QDir(dataFolder_).filePath(kLegacyFileName);
+    if (!QFileInfo::exists(legacy)) return;
+    const QString id = newID();
+    const QString target = QDir(folder()).filePath(id + kSuffix);
+    const QDateTime changed = QFileInfo(legacy).lastModified();
+    if (!QFile::rename(legacy, target)) return;  // left in place; tried again next start
+    DrawingEntry entry{id, QStringLiteral("Drawing 1"), changed, changed, {}, target};
+    try {
+        writeSideFile(entry);
+    } catch (const DrawingLibraryError&) {
+        // The drawing is in; it is listed under a title of its own.
+    }
+    setOpenID(id);
+}
+
+void DrawingLibrary::scan() {
+    drawings_.clear();
+    const QDir dir(folder());
+    const auto files = dir.entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
+    std::vector<DrawingEntry> untitled;
+    for (const QFileInfo& info : files) {
+        DrawingEntry entry;
+        entry.id = info.completeBaseName();
+        entry.filePath = info.absoluteFilePath();
+        entry.changed = info.lastModified();
+        entry.created = entry.changed;
+        entry.unreadable = !looksLikeDrawingFile(entry.filePath);
+        const QJsonObject side = QJsonDocument::fromJson(readSmallFile(sideFilePath(entry.id), kMaxSideFileBytes)).object();
+        entry.title = side.value("title").toString().trimmed();
+        const QDateTime created = QDateTime::fromString(side.value("created").toString(), Qt::ISODateWithMs);
+        if (created.isValid()) entry.created = created;
+        entry.size = QSizeF(side.value("width").toDouble(), side.value("height").toDouble());
+        if (entry.title.isEmpty()) untitled.push_back(entry);
+        else drawings_.push_back(entry);
+    }
+    // Files that came without a side file are titled after the others, oldest first.
+    std::sort(untitled.begin(), untitled.end(), [](const auto& a, const auto& b) { return a.changed < b.changed; });
+    for (auto& entry : untitled) {
+        entry.title = nextTitle();
+        try {
+            if (!entry.unreadable) writeSideFile(entry);
+        } catch (const DrawingLibraryError&) {
+            // Listed under this title for now.
+        }
+        drawings_.push_back(entry);
+    }
+    sort();
+}
+
+void DrawingLibrary::sort() {
+    std::stable_sort(drawings_.begin(), drawings_.end(), [](const auto& a, const auto& b) {
+        if (a.changed != b.changed) return a.changed > b.changed;
+        return a.created > b.created;
+    });
+}
+
+std::optional<DrawingEntry> DrawingLibrary::drawing(const QString& id) const {
+    for (const auto& entry : drawings_)
+        if (entry.id == id) return entry;
+    return std::nullopt;
+}
+
+DrawingEntry* DrawingLibrary::find(const QString& id) {
+    for (auto& entry : drawings_)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
+QString DrawingLibrary::openID() {
+    if (openID_.isEmpty())
+        openID_ = QString::fromUtf8(readSmallFile(QDir(folder()).filePath(kOpenDrawingFileName), 256)).trimmed();
+    const auto open = drawing(openID_);
+    if (!open || open->unreadable) {
+        const auto readable = std::find_if(drawings_.begin(), drawings_.end(), [](const auto& e) { return !e.unreadable; });
+        setOpenID(readable != drawings_.end() ? readable->id : create().id);
+    }
+    return openID_;
+}
+
+void DrawingLibrary::setOpenID(const QString& id) {
+    if (id == openID_ && !id.isEmpty()) return;
+    openID_ = id;
+    try {
+        writeAtomically(QDir(folder()).filePath(kOpenDrawingFileName), id.toUtf8());
+    } catch (const DrawingLibraryError&) {
+        // Next start opens the most recent drawing instead.
+    }
+}
+
+QString DrawingLibrary::nextTitle() const {
+    static const QRegularExpression numbered(QStringLiteral("^Drawing (\\d+)$"));
+    QSet<int> used;
+    for (const auto& entry : drawings_) {
+        const auto match = numbered.match(entry.title);
+        if (match.hasMatch()) used.insert(match.captured(1).toInt());
+    }
+    int n = 1;
+    while (used.contains(n)) ++n;
+    return QStringLiteral("Drawing %1").arg(n);
+}
+
+void DrawingLibrary::writeSideFile(const DrawingEntry& entry) const {
+    QJsonObject side{{"title", entry.title}, {"created", entry.created.toString(Qt::ISODateWithMs)}};
+    if (!entry.size.isEmpty()) {
+        side.insert("width", entry.size.width());
+        side.insert("height", entry.size.height());
+    }
+    writeAtomically(sideFilePath(entry.id), QJsonDocument(side).toJson(QJsonDocument::Compact));
+}
+
+DrawingEntry DrawingLibrary::addFile(const QString& id, const QByteArray& bytes, const QString& title, QSizeF size) {
+    DrawingEntry entry{id, title, QDateTime::currentDateTime(), {}, size, QDir(folder()).filePath(id + kSuffix)};
+    // The side file first: a drawing file is never listed under a title it was not given.
+    writeSideFile(entry);
+    try {
+        writeAtomically(entry.filePath, bytes);
+    } catch (const DrawingLibraryError&) {
+        QFile::remove(sideFilePath(id));
+        throw;
+    }
+    entry.changed = QFileInfo(entry.filePath).lastModified();
+    drawings_.push_back(entry);
+    sort();
+    emit drawingsChanged();
+    return entry;
+}
+
+DrawingEntry DrawingLibrary::create(QString title) {
+    if (title.trimmed().isEmpty()) title = nextTitle();
+    const auto bytes = encodeDrawing(DrawingRecord{});
+    return addFile(newID(), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
+}
+
+DrawingEntry DrawingLibrary::duplicate(const QString& id) {
+    const auto source = drawing(id);
+    if (!source) throw DrawingLibraryError(QStringLiteral("That drawing is no longer there."));
+    QFile file(source->filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be read (%2).").arg(source->title, file.errorString()));
+    return addFile(newID(), file.readAll(), source->title + QStringLiteral(" copy"), source->size);
+}
+
+void DrawingLibrary::rename(const QString& id, const QString& title) {
+    DrawingEntry* entry = find(id);
+    if (!entry) throw DrawingLibraryError(QStringLiteral("That drawing is no longer there."));
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty()) throw DrawingLibraryError(QStringLiteral("A drawing needs a title."));
+    DrawingEntry renamed = *entry;
+    renamed.title = trimmed;
+    writeSideFile(renamed);
+    entry->title = trimmed;
+    emit drawingsChanged();
+}
+
+void DrawingLibrary::remove(const QString& id) {
+    const auto entry = drawing(id);
+    if (!entry) return;
+    QFile file(entry->filePath);
+    if (file.exists() && !file.moveToTrash() && !file.remove())
+        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be deleted (%2).").arg(entry->displayTitle(), file.errorString()));
+    QFile::remove(sideFilePath(id));
+    QFile::remove(QDir(thumbnailFolder()).filePath(id + ".png"));
+    drawings_.erase(std::remove_if(drawings_.begin(), drawings_.end(), [&](const auto& e) { return e.id == id; }), drawings_.end());
+    if (openID_ == id) openID_.clear();
+    emit drawingsChanged();
+}
+
+DrawingEntry DrawingLibrary::importFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = readDrawingFile(path.toStdString());
+        decodeDrawing(bytes);
+    } catch (const DrawingFileError& error) {
+        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be imported. %2").arg(name, QString::fromStdString(error.what())));
+    }
+    QString title = QFileInfo(path).completeBaseName().trimmed();
+    if (title.isEmpty()) title = nextTitle();
+    return addFile(newID(), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
+}
+
+void DrawingLibrary::exportFile(const QString& id, const QString& path) const {
+    const auto entry = drawing(id);
+    if (!entry) throw DrawingLibraryError(QStringLiteral("That drawing is no longer there."));
+    QFile file(entry->filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be read (%2).").arg(entry->displayTitle(), file.errorString()));
+    writeAtomically(path, file.readAll());
+}
+
+void DrawingLibrary::noteSaved(const QString& id, QSizeF canvasSize) {
+    DrawingEntry* entry = find(id);
+    if (!entry) return;
+    entry->changed = QFileInfo(entry->filePath).lastModified();
+    entry->unreadable = false;
+    if (!canvasSize.isEmpty() && canvasSize != entry->size) {
+        entry->size = canvasSize;
+        try {
+            writeSideFile(*entry);
+        } catch (const DrawingLibraryError&) {
+            // The size is a hint for exports; the drawing itself is saved.
+        }
+    }
+    sort();
+    emit drawingsChanged();
+}
+
+void DrawingLibrary::markUnreadable(const QString& id) {
+    DrawingEntry* entry = find(id);
+    if (!entry || entry->unreadable) return;
+    entry->unreadable = true;
+    emit drawingsChanged();
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The drawings a person keeps: one drawing file per drawing in `<data>/drawings/`, named by
+// a stable id (`<id>.inkvale`), with its title, creation time and canvas size beside it
+// (`<id>.json`); the changed time is the drawing file's own. Thumbnails live in
+// `<data>/drawings-thumbnails/`. The id of the open drawing is kept in
+// `drawings/open-drawing`. Every write goes through QSaveFile or an atomic rename.
+//
+// A file in the folder that is not a drawing file (or whose side file is missing or
+// damaged) is still listed: without a side file it gets a title of its own, and one whose
+// content cannot be read is marked unreadable, titled "Unreadable: <file name>" and can be
+// deleted. GUI thread.
+#include <QDateTime>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// Something the library could not do, in words a person can act on.
+class DrawingLibraryError : public std::runtime_error {
+public:
+    explicit DrawingLibraryError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+struct DrawingEntry {
+    QString id;
+    QString title;  // as the person named it; see displayTitle()
+    QDateTime created;
+    QDateTime changed;
+    QSizeF size;  // of the canvas it was drawn on, in points; empty when not known
+    QString filePath;
+    bool unreadable = false;
+
+    QString fileName() const;
+    // The title, or "Unreadable: <file name>" for a file that cannot be read.
+    QString displayTitle() const;
+};
+
+class DrawingLibrary : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kFolderName = "drawings";
+    static constexpr const char* kThumbnailFolderName = "drawings-thumbnails";
+    static constexpr const char* kOpenDrawingFileName = "open-drawing";
+    static constexpr const char* kSuffix = ".inkvale";
+    // The single drawing file kept before there were many drawings.
+    static constexpr const char* kLegacyFileName = "drawing.inkvale";
+
+    // The library in `dataFolder` (the app's AppDataLocation when empty). Call load().
+    explicit DrawingLibrary(QString dataFolder = {}, QObject* parent = nullptr);
+
+    // The library the app installed, or nothing.
+    static DrawingLibrary* installed();
+    static void install(DrawingLibrary* library);
+
+    QString folder() const;
+    QString thumbnailFolder() const;
+
+    // Moves the single drawing of earlier versions in as the first drawing (once; the move
+    // is a rename), then reads the folder. Throws DrawingLibraryError when the folder
+    // cannot be made.
+    void load();
+
+    // Every drawing, most recently changed first.
+    const std::vector<DrawingEntry>& drawings() const { return drawings_; }
+    std::optional<DrawingEntry> drawing(const QString& id) const;
+
+    // The open drawing's id; the most recent drawing when none was kept, a new one when the
+    // library is empty.
+    QString openID();
+    void setOpenID(const QString& id);
+
+    // "Drawing N" with the smallest N no drawing uses.
+    QString nextTitle() const;
+
+    // A new, empty drawing (its file written at once). Throws DrawingLibraryError.
+    DrawingEntry create(QString title = {});
+    // A copy of the drawing's file under a new id, titled "<title> copy".
+    DrawingEntry duplicate(const QString& id);
+    // Empty and whitespace-only titles are refused (DrawingLibraryError).
+    void rename(const QString& id, const QString& title);
+    // Moves the drawing to the desktop's trash when there is one, else removes it; its side
+    // file and thumbnail go too.
+    void remove(const QString& id);
+    // Adds a copy of the drawing file at `path` after reading it whole; a damaged or foreign
+    // file is refused with a message naming it, and nothing changes.
+    DrawingEntry importFile(const QString& path);
+    // Writes a copy of the drawing's file to `path` atomically.
+    void exportFile(const QString& id, const QString& path) const;
+
+    // The drawing's file was written: its changed time and canvas size are read again.
+    void noteSaved(const QString& id, QSizeF canvasSize);
+    // The drawing's content could not be read.
+    void markUnreadable(const QString& id);
+
+signals:
+    void drawingsChanged();
+
+private:
+    void migrate();
+    void scan();
+    void sort();
+    DrawingEntry* find(const QString& id);
+    DrawingEntry addFile(const QString& id, const QByteArray& bytes, const QString& title, QSizeF size);
+    void writeSideFile(const DrawingEntry& entry) const;
+    QString sideFilePath(const QString& id) const;
+
+    QString dataFolder_;
+    std::vector<DrawingEntry> drawings_;
+    QString openID_;
+};

@@ -1,0 +1,36 @@
+#include "DrawingSwitch.h"
+
+#include "DrawingFile.h"
+
+QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QString& id) {
+    const auto entry = library.drawing(id);
+    if (!entry) return QStringLiteral("That drawing is no longer there.");
+    if (entry->filePath == keeper.filePath()) {
+        library.setOpenID(id);
+        return {};
+    }
+    DrawingRecord record;
+    try {
+        record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
+    } catch (const DrawingFileError& error) {
+        library.markUnreadable(id);
+        return QStringLiteral("\"%1\" could not be opened. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
+    }
+    const QString previous = library.openID();
+    if (QString why = keeper.switchTo(entry->filePath, record); !why.isEmpty())
+        return QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
+    library.setOpenID(id);
+    library.noteSaved(previous, {});
+    return {};
+}
+
+void attachKeeper(DrawingLibrary& library, DrawingKeeper& keeper) {
+    if (const auto open = library.drawing(library.openID())) keeper.setFilePath(open->filePath);
+    QObject::connect(&keeper, &DrawingKeeper::saved, &library, [&library, &keeper] {
+        for (const auto& entry : library.drawings())
+            if (entry.filePath == keeper.filePath()) {
+                library.noteSaved(entry.id, keeper.canvasSize());
+                return;
+            }
+    });
+}

@@ -1,0 +1,341 @@
+// The kept drawings as a person meets them, in the app's window under a real X server: every
+// click, drag and key goes to the top-level window at the visible middle of the control, and
+// Qt's hit-testing and focus decide who gets it. Three drawings are made (Ctrl+N, the
+// "Drawings" screen's "New drawing"), the first is opened again from its tile with its undo
+// history, exported at 4× through the save dialog, a drawing file is imported through the
+// open dialog, one drawing is deleted, and a restart finds everything where it was left.
+//
+// `drawings_flow_test --grab DIR` writes the "Drawings" screen at phone and tablet sizes to
+// DIR (docs/screens/) instead of testing.
+#include "Canvas.h"
+#include "Drawings/DrawingsVC.h"
+#include "Drawings/View/DrawingTile.h"
+#include "Keeping/DrawingKeeper.h"
+#include "Keeping/DrawingLibrary.h"
+#include "Keeping/DrawingSwitch.h"
+#include "Keeping/ThumbnailCache.h"
+#include "SketchPad/SketchPadVC.h"
+#include "SketchPad/View/SketchPadView.h"
+#include "ui/Shell.h"
+#include "../support/QtTestApp.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The app's window on a library in `folder`, with the keeper installed as main() does.
+struct App {
+    App(const QString& folder, QSize size) : library(folder) {
+        library.load();
+        attachKeeper(library, keeper);
+        DrawingLibrary::install(&library);
+        DrawingKeeper::install(&keeper);
+        navigation = std::make_unique<BaseNavigationController>();
+        navigation->view()->resize(size);
+        navigation->view()->show();
+        QTest::qWaitForWindowExposed(navigation->view());
+    }
+    ~App() {
+        navigation.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        keeper.flush();
+        DrawingKeeper::install(nullptr);
+        DrawingLibrary::install(nullptr);
+    }
+
+    SketchPadVC* pad() const { return navigation->rootViewController(); }
+    SketchPadView* view() const { return pad()->rootView(); }
+    std::shared_ptr<Canvas> canvas() const { return view()->canvas(); }
+    DrawingsVC* drawings() const { return qobject_cast<DrawingsVC*>(pad()->presentedViewController()); }
+    QWidget* top() const { return navigation->view()->window(); }
+    QWindow* window() const { return top()->windowHandle(); }
+    bool ready() {
+        if (!QTest::qWaitFor([&] { return canvas() != nullptr; }, 5000)) return false;
+        QTest::qWait(1200);  // the bars slide in, the start brush is applied
+        return true;
+    }
+
+    // A visible control of the window (or of a screen presented in it) by accessible name.
+    template <class Kind = QAbstractButton>
+    Kind* named(const QString& name) const {
+        for (Kind* widget : top()->findChildren<Kind*>())
+            if (widget->accessibleName() == name && widget->isVisible()) return widget;
+        return nullptr;
+    }
+    DrawingTile* tile(const QString& title) const {
+        for (auto* tile : top()->findChildren<DrawingTile*>())
+            if (tile->accessibleName() == title && tile->isVisible()) return tile;
+        return nullptr;
+    }
+
+    // Input as a person gives it: to the window, at the control's visible middle.
+    static QPoint middleIn(QWidget* control) {
+        QRect visible = control->visibleRegion().boundingRect();
+        if (visible.isEmpty()) visible = control->rect();
+        return control->mapTo(control->window(), visible.center());
+    }
+    void click(QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        QTest::mouseClick(control->window()->windowHandle(), Qt::LeftButton, {}, middleIn(control));
+        QTest::qWait(350);  // sheets and alerts slide in and out
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window(), Qt::Key(key), modifiers);
+        QTest::qWait(350);
+    }
+    // A stroke across the drawing area, in window coordinates.
+    void stroke(QPointF from, QPointF to) {
+        QWidget* area = view()->drawingArea->viewport();
+        const QPoint origin = area->mapTo(top(), QPoint(0, 0));
+        const QPoint a = origin + QPoint(int(from.x() * area->width()), int(from.y() * area->height()));
+        const QPoint b = origin + QPoint(int(to.x() * area->width()), int(to.y() * area->height()));
+        QTest::mousePress(window(), Qt::LeftButton, {}, a);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(window(), a + (b - a) * i / 12, 4);
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, b);
+        QTest::qWait(100);
+    }
+    // Types a path into the screen's file dialog and presses Return there.
+    void chooseFile(const QString& path) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawings() && drawings()->fileDialog() && drawings()->fileDialog()->isVisible(); }, 3000));
+        QFileDialog* dialog = drawings()->fileDialog();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, middleIn(field));
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, path);  // typed into the focused field of the dialog's window
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QTest::qWait(400);
+    }
+    size_t elements() const { return canvas()->data().elements.size(); }
+    size_t undone() const { return canvas()->data().undoArray.size(); }
+
+    DrawingLibrary library;
+    DrawingKeeper keeper;
+    std::unique_ptr<BaseNavigationController> navigation;
+};
+
+class DrawingsFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qtTestApp(true);
+    }
+    QTemporaryDir scratch;
+};
+
+TEST_F(DrawingsFlowTest, MakeThreeComeBackExportImportDelete) {
+    const QString data = scratch.filePath("data");
+    // The trash is the scratch folder's, not the machine's.
+    qputenv("XDG_DATA_HOME", scratch.filePath("xdg").toUtf8());
+    QDir().mkpath(scratch.filePath("xdg"));
+    const QString outside = scratch.filePath("outside");
+    QDir().mkpath(outside);
+    QString importPath;
+    {
+        App app(data, {1024, 768});
+        ASSERT_TRUE(app.ready());
+
+        // Drawing 1: two strokes, the second undone with the undo button.
+        app.stroke({0.2, 0.3}, {0.7, 0.4});
+        app.stroke({0.2, 0.6}, {0.7, 0.7});
+        app.click(app.view()->btnUndo);
+        ASSERT_EQ(app.elements(), 1u);
+        ASSERT_EQ(app.undone(), 1u);
+
+        // Drawing 2 with Ctrl+N: a blank canvas.
+        app.key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_EQ(app.elements(), 0u);
+        ASSERT_EQ(app.library.drawings().size(), 2u);
+        app.stroke({0.3, 0.2}, {0.4, 0.8});
+        app.stroke({0.5, 0.2}, {0.6, 0.8});
+
+        // Drawing 3 from the "Drawings" screen's "New drawing".
+        app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_NE(app.drawings(), nullptr) << "Ctrl+Shift+O shows the Drawings screen";
+        app.click(app.named("New drawing"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
+        EXPECT_EQ(app.elements(), 0u);
+        app.stroke({0.1, 0.5}, {0.9, 0.5});
+
+        // Back to drawing 1 from its tile: its stroke and its undone stroke are there.
+        app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_NE(app.drawings(), nullptr);
+        for (const char* title : {"Drawing 1", "Drawing 2", "Drawing 3"}) EXPECT_NE(app.tile(title), nullptr) << title;
+        app.click(app.tile("Drawing 1"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
+        EXPECT_EQ(app.elements(), 1u);
+        ASSERT_EQ(app.undone(), 1u);
+        app.click(app.view()->btnRedo);
+        EXPECT_EQ(app.elements(), 2u) << "redo brings back the stroke undone before the switches";
+
+        // Export drawing 1 at 4×: "More", "Export picture", "4×", then the save dialog.
+        app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_NE(app.drawings(), nullptr);
+        app.click(app.tile("Drawing 1")->moreButton);
+        app.click(app.named("Export picture"));
+        app.click(app.named("4×"));
+        const QString picture = QDir(outside).filePath("drawing-1-at-4x.png");
+        app.chooseFile(picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(picture); }, 10000));
+        const QImage exported(picture);
+        ASSERT_FALSE(exported.isNull()) << "the PNG opens";
+        const QSizeF canvasSize = app.keeper.canvasSize();
+        EXPECT_EQ(exported.width(), int(std::ceil(canvasSize.width())) * 4);
+        EXPECT_EQ(exported.height(), int(std::ceil(canvasSize.height())) * 4);
+        int inked = 0;
+        for (int y = 0; y < exported.height(); y += 4)
+            for (int x = 0; x < exported.width(); x += 4) inked += exported.pixel(x, y) != qRgb(255, 255, 255);
+        EXPECT_GT(inked, 200) << "both strokes are in the picture";
+
+        // Export drawing 2 as a drawing file, to import it again below.
+        app.click(app.tile("Drawing 2")->moreButton);
+        app.click(app.named("Export drawing"));
+        importPath = QDir(outside).filePath("Harbour.inkvale");
+        app.chooseFile(importPath);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(importPath); }, 5000));
+
+        // Import it: a fourth tile titled after the file.
+        app.click(app.named("Import"));
+        app.chooseFile(importPath);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.tile("Harbour") != nullptr; }, 3000));
+        EXPECT_EQ(app.library.drawings().size(), 4u);
+
+        // Delete drawing 3: "More", "Delete", then the alert's "Delete".
+        const QString third = app.library.drawings().size() ? [&] {
+            for (const auto& e : app.library.drawings())
+                if (e.title == "Drawing 3") return e.filePath;
+            return QString();
+        }() : QString();
+        ASSERT_FALSE(third.isEmpty());
+        app.click(app.tile("Drawing 3")->moreButton);
+        app.click(app.named("Delete"));
+        ASSERT_NE(app.named("Cancel"), nullptr) << "the alert offers Cancel";
+        app.click(app.named("Delete"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.tile("Drawing 3") == nullptr; }, 2000));
+        EXPECT_FALSE(QFile::exists(third));
+
+        // Escape goes back to the open drawing.
+        app.key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
+        EXPECT_EQ(app.elements(), 2u);
+    }
+
+    // A restart: drawing 1 is open again, the others are listed, the imported one opens.
+    App again(data, {1024, 768});
+    ASSERT_TRUE(again.ready());
+    EXPECT_EQ(again.elements(), 2u);
+    again.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(again.drawings(), nullptr);
+    for (const char* title : {"Drawing 1", "Drawing 2", "Harbour"}) EXPECT_NE(again.tile(title), nullptr) << title;
+    EXPECT_EQ(again.tile("Drawing 3"), nullptr);
+    again.click(again.tile("Harbour"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.drawings() == nullptr; }, 2000));
+    EXPECT_EQ(again.elements(), 2u) << "the imported copy of drawing 2";
+}
+
+// The child of the next test: two strokes, then at once (well inside the autosave's delay)
+// Ctrl+N; it says so and waits to be killed.
+int switchAndWait(const QString& data) {
+    qtTestApp(true);
+    App app(data, {1024, 768});
+    if (!app.ready()) return 2;
+    app.stroke({0.2, 0.3}, {0.7, 0.4});
+    app.stroke({0.2, 0.6}, {0.7, 0.7});
+    QTest::keyClick(app.window(), Qt::Key_N, Qt::ControlModifier);
+    std::fputs(app.elements() == 0 ? "switched\n" : "not switched\n", stdout);
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+TEST_F(DrawingsFlowTest, AHardKillRightAfterASwitchLosesNothingThatWasShown) {
+    const QString data = scratch.filePath("data");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--switch-and-wait", data});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    QByteArray out;
+    while (!out.contains("\n") && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("switched\n") && !out.contains("not")) << out.toStdString();
+    child.kill();  // SIGKILL at once: no autosave timer has fired, no clean-up runs
+    ASSERT_TRUE(child.waitForFinished(5000));
+
+    App app(data, {1024, 768});
+    ASSERT_TRUE(app.ready());
+    ASSERT_EQ(app.library.drawings().size(), 2u);
+    EXPECT_EQ(app.elements(), 0u) << "the new drawing is the open one";
+    app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    app.click(app.tile("Drawing 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
+    EXPECT_EQ(app.elements(), 2u) << "both strokes shown before the switch were kept";
+}
+
+// ---------------------------------------------------------------- grabs
+
+// A few drawings with real strokes, then the screen at a phone and a tablet size.
+int grab(const QString& folder) {
+    qtTestApp(true);
+    QTemporaryDir scratch;
+    const QString data = scratch.filePath("data");
+    QDir().mkpath(folder);
+    struct Size { const char* name; QSize size; bool pad; };
+    const Size sizes[] = {{"phone", {390, 844}, false}, {"tablet", {1280, 800}, true}};
+    {
+        App app(data, {1024, 768});
+        if (!app.ready()) return 2;
+        const char* titles[] = {"Harbour at dusk", "Fern study", "Sketch for Ana", "Circles", "Drawing 5", "Lines"};
+        for (int d = 0; d < 6; ++d) {
+            if (d > 0) app.pad()->newDrawing();
+            QTest::qWait(200);
+            for (int s = 0; s < 3 + d; ++s) {
+                const double y = 0.15 + 0.1 * s;
+                app.stroke({0.1 + 0.05 * d, y}, {0.9 - 0.04 * s, y + 0.1 * ((s + d) % 3) - 0.05});
+            }
+            app.library.rename(app.library.openID(), titles[d]);
+        }
+        app.keeper.flush();
+    }
+    for (const auto& size : sizes) {
+        inkvale::overrideIsPad(size.pad);
+        App app(data, size.size);
+        if (!app.ready()) return 2;
+        app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        if (!app.drawings()) return 3;
+        QTest::qWaitFor([&] { return app.drawings()->thumbnails().isIdle(); }, 20000);
+        QTest::qWait(500);
+        QWidget* top = app.top();
+        top->screen()->grabWindow(top->winId()).toImage().save(QDir(folder).filePath(QString("drawings-%1.png").arg(size.name)));
+        app.click(app.tile("Fern study")->moreButton);
+        QTest::qWait(300);
+        top->screen()->grabWindow(top->winId()).toImage().save(QDir(folder).filePath(QString("drawings-%1-actions.png").arg(size.name)));
+        app.key(Qt::Key_Escape);
+        inkvale::overrideIsPad(std::nullopt);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--switch-and-wait") == 0) return switchAndWait(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--grab") == 0) return grab(QString::fromLocal8Bit(argv[2]));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
