@@ -88,8 +88,8 @@ protected:
         buttons->addWidget(confirm);
         column->addLayout(buttons);
         QObject::connect(cancel, &QPushButton::clicked, root, [this] { dismiss(true); });
-        QObject::connect(confirm, &QPushButton::clicked, root, [this] { confirm(); });
-        QObject::connect(field, &QLineEdit::returnPressed, root, [this] { confirm(); });
+        QObject::connect(confirm, &QPushButton::clicked, root, [this] { this->confirm(); });
+        QObject::connect(field, &QLineEdit::returnPressed, root, [this] { this->confirm(); });
         QObject::connect(field, &QLineEdit::textChanged, root, [this, confirm](const QString& text) {
             confirm->setEnabled(!text.trimmed().isEmpty());
             problem_->setText(text.trimmed().isEmpty() ? QStringLiteral("A drawing needs a title.") : QString());
@@ -215,6 +215,14 @@ void DrawingsVC::reload() {
     view->lblCount->setText(count == 1 ? QStringLiteral("1 drawing") : QStringLiteral("%1 drawings").arg(count));
     view->lblEmpty->setVisible(count == 0);
     view->grid->setVisible(count > 0);
+    // Keys keep working after a tile went away: the focus comes back to the selected tile.
+    QWidget* focus = QApplication::focusWidget();
+    if (!presentedViewController() && (!focus || !view->isAncestorOf(focus))) {
+        DrawingTile* selected = selectedID() ? tile(*selectedID()) : nullptr;
+        if (!selected && view->grid->numberOfItems() > 0) selected = static_cast<DrawingTile*>(view->grid->cellForItem(0));
+        if (selected) selected->setFocus();
+        else view->setFocus();
+    }
     QTimer::singleShot(0, this, &DrawingsVC::updateThumbnails);
 }
 

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,8 @@ struct App {
         navigation = std::make_unique<BaseNavigationController>();
         navigation->view()->resize(size);
         navigation->view()->show();
-        QTest::qWaitForWindowExposed(navigation->view());
+        navigation->view()->activateWindow();
+        exposed = QTest::qWaitForWindowExposed(navigation->view()) && QTest::qWaitForWindowActive(navigation->view());
     }
     ~App() {
         navigation.reset();
@@ -64,6 +66,7 @@ struct App {
     QWidget* top() const { return navigation->view()->window(); }
     QWindow* window() const { return top()->windowHandle(); }
     bool ready() {
+        if (!exposed) return false;
         if (!QTest::qWaitFor([&] { return canvas() != nullptr; }, 5000)) return false;
         QTest::qWait(1200);  // the bars slide in, the start brush is applied
         return true;
@@ -128,6 +131,7 @@ struct App {
     DrawingLibrary library;
     DrawingKeeper keeper;
     std::unique_ptr<BaseNavigationController> navigation;
+    bool exposed = false;
 };
 
 class DrawingsFlowTest : public ::testing::Test {
@@ -257,6 +261,7 @@ int switchAndWait(const QString& data) {
     app.stroke({0.2, 0.3}, {0.7, 0.4});
     app.stroke({0.2, 0.6}, {0.7, 0.7});
     QTest::keyClick(app.window(), Qt::Key_N, Qt::ControlModifier);
+    QTest::qWait(50);
     std::fputs(app.elements() == 0 ? "switched\n" : "not switched\n", stdout);
     std::fflush(stdout);
     return QApplication::exec();
@@ -269,11 +274,11 @@ TEST_F(DrawingsFlowTest, AHardKillRightAfterASwitchLosesNothingThatWasShown) {
     child.start(QCoreApplication::applicationFilePath(), {"--switch-and-wait", data});
     ASSERT_TRUE(child.waitForStarted(5000));
     QByteArray out;
-    while (!out.contains("\n") && child.state() == QProcess::Running) {
+    while (!out.contains("switched\n") && child.state() == QProcess::Running) {
         child.waitForReadyRead(200);
         out += child.readAllStandardOutput();
     }
-    ASSERT_TRUE(out.contains("switched\n") && !out.contains("not")) << out.toStdString();
+    ASSERT_TRUE(out.contains("switched\n") && !out.contains("not switched")) << out.toStdString();
     child.kill();  // SIGKILL at once: no autosave timer has fired, no clean-up runs
     ASSERT_TRUE(child.waitForFinished(5000));
 
@@ -318,7 +323,7 @@ int grab(const QString& folder) {
         if (!app.ready()) return 2;
         app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         if (!app.drawings()) return 3;
-        QTest::qWaitFor([&] { return app.drawings()->thumbnails().isIdle(); }, 20000);
+        if (!QTest::qWaitFor([&] { return app.drawings()->thumbnails().isIdle(); }, 20000)) return 4;
         QTest::qWait(500);
         QWidget* top = app.top();
         top->screen()->grabWindow(top->winId()).toImage().save(QDir(folder).filePath(QString("drawings-%1.png").arg(size.name)));
