@@ -14,11 +14,6 @@ namespace {
 
 constexpr size_t kStampCost = 256;
 
-uint64_t version(const CanvasElement& element) {
-    auto* strip = dynamic_cast<const LineStrip*>(&element);
-    return strip ? strip->dotsVersion() : 0;
-}
-
 // Whether the snapshot's elements are the beginning of `elements` (up to `count` of them) and
 // would still draw as they did: the same dots, and every stroke's brush alive (a stroke whose
 // brush is gone draws nothing in a redraw).
@@ -26,12 +21,12 @@ bool begins(const RedrawSnapshots::Snapshot& snapshot, const std::vector<RedrawS
             size_t count) {
     const auto& prefix = snapshot.elements;
     if (prefix.size() > count || count > elements.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
+    for (size_t i = 0; i < prefix.size(); ++i)
         if (prefix[i] != elements[i]) return false;
-        if (auto* strip = dynamic_cast<const LineStrip*>(prefix[i].get());
-            strip && (strip->brush.expired() || strip->dotsVersion() != snapshot.versions[i]))
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (const LineStrip* strip = snapshot.strips[i];
+            strip && (strip->dotsVersion() != snapshot.versions[i] || strip->brush.expired()))
             return false;
-    }
     return true;
 }
 
@@ -102,10 +97,20 @@ std::shared_ptr<gpu::Texture> RedrawSnapshots::recycle(const Key& key, const Can
 
 void RedrawSnapshots::add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) {
     if (!texture) return;
-    std::vector<uint64_t> versions;
-    versions.reserve(elements.size());
-    for (const Element& element : elements) versions.push_back(version(*element));
-    snapshots_.push_back({key, std::move(elements), std::move(versions), std::move(texture)});
+    std::vector<uint64_t> versions(elements.size(), 0);
+    std::vector<const LineStrip*> strips(elements.size(), nullptr);
+    // The picture with the most elements that this one continues lends its strokes.
+    size_t known = 0;
+    for (const Snapshot& other : snapshots_)
+        if (other.elements.size() > known && other.elements.size() <= elements.size() &&
+            std::equal(other.elements.begin(), other.elements.end(), elements.begin())) {
+            known = other.elements.size();
+            std::copy(other.strips.begin(), other.strips.end(), strips.begin());
+        }
+    for (size_t i = known; i < elements.size(); ++i) strips[i] = dynamic_cast<const LineStrip*>(elements[i].get());
+    for (size_t i = 0; i < elements.size(); ++i)
+        if (strips[i]) versions[i] = strips[i]->dotsVersion();
+    snapshots_.push_back({key, std::move(elements), std::move(versions), std::move(strips), std::move(texture)});
 }
 
 size_t RedrawSnapshots::bytes() const {

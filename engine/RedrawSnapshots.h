@@ -12,6 +12,7 @@
 #include <vector>
 
 class CanvasData;
+class LineStrip;
 namespace gpu { class Texture; }
 
 class RedrawSnapshots {
@@ -30,6 +31,9 @@ public:
         Key key;
         std::vector<Element> elements;   // drawn into the picture, in order
         std::vector<uint64_t> versions;  // of their dots (strokes), as they were drawn
+        // The strokes among them (nothing for any other element), found once: a picture is
+        // checked against the drawing on every redraw, and the drawing can hold 10,000 strokes.
+        std::vector<const LineStrip*> strips;
         std::shared_ptr<gpu::Texture> texture;
     };
 

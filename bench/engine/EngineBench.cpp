@@ -2,6 +2,7 @@
 // and replaying a large drawing next to a bare GL program drawing the same quads.
 #include "BareFloor.h"
 #include "BenchCanvas.h"
+#include "DotCounter.h"
 #include "gpu/Gpu.h"
 
 #include <benchmark/benchmark.h>
@@ -136,25 +137,26 @@ void BM_ReplayStrokesAndStamps(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayStrokesAndStamps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// Undo and redo at 1,000 strokes on 2048 × 1536, waiting for the GPU after each: `depth`
-// undos in a row, then as many redos. Second argument 0: snapshots off, every redraw
-// replays the whole record (the cost before snapshots), in the same run.
-// The 1,000-stroke drawing of the replay benchmarks, painted as touches would, with or
-// without the redraw snapshots.
-std::shared_ptr<Canvas> paintedDrawing(bool snapshots) {
+// The drawing of the replay benchmarks (1,000 strokes, or `strokes`), painted as touches
+// would, with or without the redraw snapshots.
+std::shared_ptr<Canvas> paintedDrawing(bool snapshots, int strokes = kStrokes) {
     auto canvas = benchCanvas(1024, 768, 2);
     canvas->setRedrawSnapshotsEnabled(snapshots);
     auto pen = canvas->defaultBrush();
     pen->pointSize = 8;
     pen->pointStep = 2;
-    paintStrokes(*canvas, kStrokes, kSamples);
+    paintStrokes(*canvas, strokes, kSamples);
     finish(*canvas);
     return canvas;
 }
 
+// Undo and redo on 2048 × 1536, waiting for the GPU after each: `depth` undos in a row, then
+// as many redos, at 1,000 or 10,000 strokes. Snapshots off: every redraw replays the whole
+// record (the cost before snapshots), in the same run.
 void BM_UndoRedo(benchmark::State& state) {
     const int depth = int(state.range(0));
-    auto canvas = paintedDrawing(state.range(1) != 0);
+    auto canvas = paintedDrawing(state.range(1) != 0, int(state.range(2)));
+    const uint64_t dotsBefore = dotCounter::total();
     for (auto _ : state) {
         for (int i = 0; i < depth; ++i) {
             canvas->undo();
@@ -167,27 +169,35 @@ void BM_UndoRedo(benchmark::State& state) {
     }
     state.counters["ms_per_op"] = benchmark::Counter(double(state.iterations()) * 2 * depth * 1e-3,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["dots_per_op"] = double(dotCounter::total() - dotsBefore) / double(2 * depth * state.iterations());
     state.counters["snapshot_MB"] = double(canvas->redrawSnapshots().bytes()) / 1e6;
+    state.counters["strokes"] = double(state.range(2));
     state.SetLabel(state.range(1) ? "snapshots" : "full replay");
 }
 BENCHMARK(BM_UndoRedo)
-    ->Args({1, 1})->Args({10, 1})->Args({40, 1})->Args({1, 0})
+    ->Args({1, 1, kStrokes})->Args({10, 1, kStrokes})->Args({40, 1, kStrokes})->Args({1, 0, kStrokes})
+    ->Args({1, 1, 10 * kStrokes})->Args({10, 1, 10 * kStrokes})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Clearing the 1,000-stroke drawing and undoing the clear, waiting for the GPU after each.
+// Clearing the drawing of 1,000 or 10,000 strokes and undoing the clear, waiting for the GPU
+// after each.
 void BM_ClearAndUndoClear(benchmark::State& state) {
-    auto canvas = paintedDrawing(state.range(0) != 0);
+    auto canvas = paintedDrawing(state.range(0) != 0, int(state.range(1)));
+    const uint64_t dotsBefore = dotCounter::total();
     for (auto _ : state) {
         canvas->clear(true);
         finish(*canvas);
         canvas->undo();
         finish(*canvas);
     }
+    state.counters["dots_per_op"] = double(dotCounter::total() - dotsBefore) / double(2 * state.iterations());
     state.counters["ms_per_op"] = benchmark::Counter(double(state.iterations()) * 2 * 1e-3,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["strokes"] = double(state.range(1));
     state.SetLabel(state.range(0) ? "snapshots" : "full replay");
 }
-BENCHMARK(BM_ClearAndUndoClear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ClearAndUndoClear)
+    ->Args({1, kStrokes})->Args({0, kStrokes})->Args({1, 10 * kStrokes})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // The floor: a bare GL program drawing the very same dot quads into a texture of the same
 // size, one instanced draw per stroke, with nothing else.
