@@ -1,19 +1,23 @@
-// Touch-to-present in the drawing screen at 1280 × 800: from a move event delivered to the
-// drawing area to the swapped frame that shows it, finished on the GPU. One benchmark
-// iteration is one long stroke; the counters are the median and the 95th percentile over
-// its moves, of the whole latency and of the GUI thread's work for the event alone.
+// Touch-to-present in the drawing screen: from a move event delivered to the drawing area to
+// the swapped frame that shows it, finished on the GPU. Each case also measures, in the same
+// run and stroke for stroke, the floor of the toolkit's own path: a bare QOpenGLWidget of the
+// same size that only copies one full-window texture per frame, timed the same way. One
+// benchmark iteration is one long stroke on each; the counters are the median and the 95th
+// percentile over the moves, of the whole latency and of the GUI thread's work for the event
+// alone, and the ratios of Inkvale's figures to the floor's.
 //
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./build/bench/app_bench
 #include "Canvas.h"
 #include "SketchPad/View/SketchPadView.h"
 #include "core/Bundle.h"
+#include "core/Gestures.h"
 #include "qt/QtContextProvider.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QTest>
 
@@ -21,12 +25,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kMovesPerStroke = 400;
-constexpr QSize kWindow(1280, 800);
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -34,68 +39,181 @@ double percentile(std::vector<double> values, double p) {
     return values[index];
 }
 
-SketchPadView* screen() {
-    static SketchPadView* view = [] {
-        auto* v = inkvale::View::create<SketchPadView>();
-        v->resize(kWindow);
-        v->show();
-        if (!QTest::qWaitForWindowExposed(v) || !QTest::qWaitFor([&] { return v->canvas() != nullptr; }, 5000))
-            qFatal("touch-to-present: the drawing screen never showed its canvas");
-        QTest::qWait(1500);  // the bars have arrived and settled
-        return v;
-    }();
+// The floor: one full-window texture drawn per frame, nothing else. A move asks for a frame.
+class FloorWidget : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+public:
+    FloorWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+    ~FloorWidget() override {
+        makeCurrent();
+        glDeleteTextures(1, &texture_);
+        glDeleteProgram(program_);
+        glDeleteVertexArrays(1, &vao_);
+        doneCurrent();
+    }
+
+protected:
+    void initializeGL() override {
+        initializeOpenGLFunctions();
+        const char* vertex = "#version 330 core\nout vec2 uv;\nvoid main() {\n"
+                             "  vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                             "  uv = c; gl_Position = vec4(c * 2.0 - 1.0, 0.0, 1.0);\n}\n";
+        const char* fragment = "#version 330 core\nuniform sampler2D picture;\nin vec2 uv;\nout vec4 color;\n"
+                               "void main() { color = texture(picture, uv); }\n";
+        program_ = glCreateProgram();
+        for (auto [type, source] : {std::pair{GLenum(GL_VERTEX_SHADER), vertex}, std::pair{GLenum(GL_FRAGMENT_SHADER), fragment}}) {
+            const GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            glAttachShader(program_, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(program_);
+        glGenVertexArrays(1, &vao_);
+        glGenTextures(1, &texture_);
+    }
+    void resizeGL(int w, int h) override {
+        const int pw = int(w * devicePixelRatioF()), ph = int(h * devicePixelRatioF());
+        std::vector<uint8_t> pixels(size_t(pw) * ph * 4);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 13 % 251);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pw, ph, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    void paintGL() override {
+        glUseProgram(program_);
+        glBindVertexArray(vao_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+    }
+    void mouseMoveEvent(QMouseEvent*) override { update(); }
+
+private:
+    GLuint program_ = 0, vao_ = 0, texture_ = 0;
+};
+
+struct Case {
+    QSize window;
+    bool drawerOpen = false;
+    bool turnedAndZoomed = false;
+};
+
+struct Latencies {
+    std::vector<double> latency, guiWork;
+};
+
+// A stroke's point: a wide loop across the middle of the window.
+QPointF strokePoint(int i, QSize window) {
+    const double t = double(i) / kMovesPerStroke * 2 * 3.14159265358979;
+    const double w = window.width(), h = window.height();
+    return {w / 2 + w * 0.33 * std::cos(t), h * 0.475 + h * 0.275 * std::sin(2 * t)};
+}
+
+void showAndSettle(QWidget* window) {
+    window->show();
+    window->raise();
+    if (!QTest::qWaitForWindowExposed(window)) qFatal("touch-to-present: a window never showed");
+    QTest::qWait(200);
+}
+
+// One stroke of moves into `surface`, each timed from the event to the swapped frame,
+// finished on the GPU.
+void measureStroke(QOpenGLWidget* surface, QSize window, Latencies& into) {
+    bool swapped = false;
+    const auto connection = QObject::connect(surface, &QOpenGLWidget::frameSwapped, surface, [&] { swapped = true; });
+    QTest::mousePress(surface, Qt::LeftButton, {}, strokePoint(0, window).toPoint());
+    QCoreApplication::processEvents();
+    for (int i = 1; i <= kMovesPerStroke; ++i) {
+        const QPointF at = strokePoint(i, window);
+        QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        swapped = false;
+        QElapsedTimer clock;
+        clock.start();
+        QApplication::sendEvent(surface, &move);
+        const double work = clock.nsecsElapsed() / 1e6;
+        // A move too short for a new dot asks for no frame; the next frame shows it either way.
+        surface->update();
+        // Until the window has swapped a frame painted after the event...
+        while (!swapped && clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // ...and the GPU has finished it.
+        surface->makeCurrent();
+        QOpenGLContext::currentContext()->functions()->glFinish();
+        surface->doneCurrent();
+        into.latency.push_back(clock.nsecsElapsed() / 1e6);
+        into.guiWork.push_back(work);
+    }
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, strokePoint(kMovesPerStroke, window).toPoint());
+    QCoreApplication::processEvents();
+    QObject::disconnect(connection);
+}
+
+SketchPadView* drawingScreen(const Case& c) {
+    auto* view = inkvale::View::create<SketchPadView>();
+    view->resize(c.window);
+    showAndSettle(view);
+    if (!QTest::qWaitFor([&] { return view->canvas() != nullptr; }, 5000))
+        qFatal("touch-to-present: the drawing screen never showed its canvas");
+    QTest::qWait(1500);  // the bars have arrived and settled
+    if (c.drawerOpen) {
+        view->openOptionsDrawer();
+        QTest::qWait(1000);
+    }
+    if (c.turnedAndZoomed) {
+        GestureRecognizer turn;
+        turn.state = GestureState::changed;
+        turn.rotation = 0.5;
+        view->viewDrawingHolder->handleRotation(turn);
+        GestureRecognizer pinch;
+        pinch.state = GestureState::changed;
+        pinch.scale = 1.5;
+        view->viewDrawingHolder->handlePinch(pinch);
+        QTest::qWait(300);
+    }
     return view;
 }
 
-// A stroke's point: a wide loop across the middle of the drawing.
-QPointF strokePoint(int i) {
-    const double t = double(i) / kMovesPerStroke * 2 * 3.14159265358979;
-    return {640 + 420 * std::cos(t), 380 + 220 * std::sin(2 * t)};
-}
-
-void BM_TouchToPresent(benchmark::State& state) {
-    SketchPadView* view = screen();
+void BM_TouchToPresent(benchmark::State& state, Case c) {
+    std::unique_ptr<SketchPadView> view(drawingScreen(c));
     auto* surface = qobject_cast<QOpenGLWidget*>(view->drawingArea->viewport());
     if (!surface || !view->canvas()) {
         state.SkipWithError("no drawing area with OpenGL");
         return;
     }
-    bool swapped = false;
-    QObject::connect(surface, &QOpenGLWidget::frameSwapped, surface, [&] { swapped = true; });
-    std::vector<double> latency, guiWork;
+    FloorWidget floor;
+    floor.resize(c.window);
+    Latencies app, bare;
     for (auto _ : state) {
+        // Stroke for stroke, so both see the same load on the machine.
+        view->hide();
+        showAndSettle(&floor);
+        measureStroke(&floor, c.window, bare);
+        floor.hide();
+        showAndSettle(view.get());
         view->canvas()->resetData(true);
-        QTest::mousePress(surface, Qt::LeftButton, {}, strokePoint(0).toPoint());
-        QCoreApplication::processEvents();
-        for (int i = 1; i <= kMovesPerStroke; ++i) {
-            const QPointF at = strokePoint(i);
-            QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            swapped = false;
-            QElapsedTimer clock;
-            clock.start();
-            QApplication::sendEvent(surface, &move);
-            const double work = clock.nsecsElapsed() / 1e6;
-            // A move too short for a new dot asks for no frame; the next frame shows it either way.
-            surface->update();
-            // Until the window has swapped a frame painted after the event...
-            while (!swapped && clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            // ...and the GPU has finished it.
-            surface->makeCurrent();
-            QOpenGLContext::currentContext()->functions()->glFinish();
-            surface->doneCurrent();
-            latency.push_back(clock.nsecsElapsed() / 1e6);
-            guiWork.push_back(work);
-        }
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, strokePoint(kMovesPerStroke).toPoint());
-        QCoreApplication::processEvents();
+        measureStroke(surface, c.window, app);
     }
-    state.counters["median_ms"] = percentile(latency, 0.5);
-    state.counters["p95_ms"] = percentile(latency, 0.95);
-    state.counters["gui_median_ms"] = percentile(guiWork, 0.5);
-    state.counters["gui_p95_ms"] = percentile(guiWork, 0.95);
-    state.counters["moves"] = double(latency.size());
+    const double median = percentile(app.latency, 0.5), p95 = percentile(app.latency, 0.95);
+    const double floorMedian = percentile(bare.latency, 0.5), floorP95 = percentile(bare.latency, 0.95);
+    state.counters["median_ms"] = median;
+    state.counters["p95_ms"] = p95;
+    state.counters["gui_median_ms"] = percentile(app.guiWork, 0.5);
+    state.counters["gui_p95_ms"] = percentile(app.guiWork, 0.95);
+    state.counters["floor_median_ms"] = floorMedian;
+    state.counters["floor_p95_ms"] = floorP95;
+    state.counters["x_floor_median"] = median / floorMedian;
+    state.counters["x_floor_p95"] = p95 / floorP95;
+    state.counters["moves"] = double(app.latency.size());
 }
-BENCHMARK(BM_TouchToPresent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet, Case{{1280, 800}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_drawer_open, Case{{1280, 800}, true})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_turned_zoomed, Case{{1280, 800}, false, true})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, phone, Case{{390, 844}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, phone_drawer_open, Case{{390, 844}, true})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
