@@ -62,6 +62,7 @@ public:
     void showColorPanel(QAbstractButton* from) override { if (controller_) controller_->showColorPanel(from); }
     void showBrushPanel(QAbstractButton* from) override { if (controller_) controller_->showBrushPanel(from); }
     void showSizeOpacityPanel(QAbstractButton* from) override { if (controller_) controller_->showSizeOpacityPanel(from); }
+    void showDrawings(QAbstractButton*) override { if (controller_) controller_->showDrawings(); }
     void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) override {
         if (controller_) controller_->imageDidFinishSaving(image, error);
     }

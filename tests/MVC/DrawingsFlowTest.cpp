@@ -187,8 +187,9 @@ TEST_F(DrawingsFlowTest, MakeThreeComeBackExportImportDelete) {
         app.click(app.view()->btnRedo);
         EXPECT_EQ(app.elements(), 2u) << "redo brings back the stroke undone before the switches";
 
-        // Export drawing 1 at 4×: "More", "Export picture", "4×", then the save dialog.
-        app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        // Export drawing 1 at 4×: the "Drawings" button in the top bar, then "More",
+        // "Export picture", "4×" and the save dialog.
+        app.click(app.named("Drawings"));
         ASSERT_NE(app.drawings(), nullptr);
         app.click(app.tile("Drawing 1")->moreButton);
         app.click(app.named("Export picture"));

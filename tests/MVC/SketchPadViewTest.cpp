@@ -35,6 +35,7 @@ public:
     void showColorPanel(QAbstractButton* from) override { asked("colour", from); }
     void showBrushPanel(QAbstractButton* from) override { asked("brushes", from); }
     void showSizeOpacityPanel(QAbstractButton* from) override { asked("size and opacity", from); }
+    void showDrawings(QAbstractButton* from) override { asked("drawings", from); }
     void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) override {
         saved.push_back(image);
         errors.push_back(error);

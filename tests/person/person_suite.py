@@ -698,6 +698,27 @@ class Person:
         if changed > 0:
             raise StepFailed(f"{changed} pixels of the paper differ from before quitting")
 
+    def drawings(self):
+        box, _ = self.pencil_stroke("drawing 1 with a stroke")
+        self.step("click \"Drawings\" in the top bar: the Drawings screen shows \"Drawing 1\"")
+        self.click("Drawings", "push button")
+        self.app.find("Drawing 1", "push button")
+        self.shot("the Drawings screen")
+        self.step("click \"New drawing\": a blank drawing opens")
+        self.click("New drawing", "push button")
+        self.app.gone("New drawing", "push button")
+        blank = self.shot("the new drawing")
+        if len(inked(blank, box)) > 20:
+            raise StepFailed("the new drawing shows the first drawing's stroke")
+        self.step("back in the Drawings screen, click the tile \"Drawing 1\": its stroke is back")
+        self.click("Drawings", "push button")
+        self.app.find("Drawing 2", "push button")
+        self.click("Drawing 1", "push button")
+        self.app.gone("New drawing", "push button")
+        again = self.shot("drawing 1 again")
+        if len(inked(again, box)) < 100:
+            raise StepFailed("the first drawing came back without its stroke")
+
 
 def readable_png(path):
     try:
@@ -718,6 +739,7 @@ SCENARIOS = [
     ("save-copy", "save a copy", Person.save_copy),
     ("full-screen", "full screen and back", Person.full_screen),
     ("quit-and-restart", "quit and start again with the drawing kept", Person.quit_and_restart),
+    ("drawings", "make a second drawing from the Drawings screen and go back to the first", Person.drawings),
 ]
 
 

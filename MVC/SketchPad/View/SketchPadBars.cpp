@@ -1,4 +1,4 @@
-// The drawing screen's bars: the top bar (undo, redo, full screen) and the brush bar, the
+// The drawing screen's bars: the top bar (undo, redo, drawings, full screen) and the brush bar, the
 // layout of the screen from its constraints, the bar heights and shadows, and the bars'
 // animations in and out of full screen.
 #include "SketchPadView.h"
@@ -27,6 +27,8 @@ void SketchPadView::buildTopBar() {
     btnRedo = new Button("btnRedo", 0, "redo", Button::Style::round, stackUndoRedoOptions);
     undoRedo->addWidget(btnUndo);
     undoRedo->addWidget(btnRedo);
+    btnDrawings = new Button("btnDrawings", 0, "drawings", Button::Style::round, stackUndoRedoOptions);
+    undoRedo->addWidget(btnDrawings);
     btnFullScreenPreview = new Button("btnFullScreenPreview", 0, "fullscreen", Button::Style::round, topOptionsView,
                                       "fullscreen_exit");
     bar->addWidget(stackUndoRedoOptions);
@@ -36,6 +38,7 @@ void SketchPadView::buildTopBar() {
     struct Named { Button* button; const char* name; const char* tip; void (SketchPadView::*action)(QAbstractButton*); };
     for (const Named& n : {Named{btnUndo, "Undo", "Undo (Ctrl+Z)", &SketchPadView::btnUndoTapped},
                            Named{btnRedo, "Redo", "Redo (Ctrl+Shift+Z)", &SketchPadView::btnRedoTapped},
+                           Named{btnDrawings, "Drawings", "Drawings (Ctrl+Shift+O)", &SketchPadView::btnDrawingsTapped},
                            Named{btnFullScreenPreview, "Full screen", "Full screen (F11)", &SketchPadView::btnFullScreenTapped}}) {
         n.button->setAccessibleName(n.name);
         n.button->setToolTip(n.tip);
@@ -175,6 +178,10 @@ void SketchPadView::hideBrushContainer() {
         sketchpad::setAlpha(*stackUndoRedoOptions, 0);
         layoutIfNeeded();
     });
+}
+
+void SketchPadView::btnDrawingsTapped(QAbstractButton* sender) {
+    if (auto delegate = this->delegate.lock()) delegate->showDrawings(sender);
 }
 
 void SketchPadView::btnFullScreenTapped(QAbstractButton*) {

@@ -35,6 +35,8 @@ public:
     virtual void showColorPanel(QAbstractButton* from) = 0;
     virtual void showBrushPanel(QAbstractButton* from) = 0;
     virtual void showSizeOpacityPanel(QAbstractButton* from) = 0;
+    // The "Drawings" screen, where every kept drawing is.
+    virtual void showDrawings(QAbstractButton* from) = 0;
     // The save of `image` finished: `error` says what failed, nothing when it was saved.
     virtual void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) = 0;
 };
@@ -70,6 +72,7 @@ public:
     QWidget* stackUndoRedoOptions = nullptr;
     Button* btnUndo = nullptr;
     Button* btnRedo = nullptr;
+    Button* btnDrawings = nullptr;
     std::optional<std::vector<Button*>> arrBrushTypesButtons;  // 0: pencil, 3: brush picker
     sketchpad::BarPanel* brushContainerView = nullptr;
     Constraint* constBrushContainerViewBottom = nullptr;
@@ -142,6 +145,7 @@ public slots:
     void btnColorTapped(QAbstractButton* sender);
     void btnUndoTapped(QAbstractButton* sender);
     void btnRedoTapped(QAbstractButton* sender);
+    void btnDrawingsTapped(QAbstractButton* sender);
     void btnOptionsDrawerTapped(QAbstractButton* sender);
     void btnFullScreenTapped(QAbstractButton* sender);
     void multipleTap(QAbstractButton* sender, int tapCount);
