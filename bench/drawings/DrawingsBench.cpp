@@ -65,8 +65,8 @@ const QString& libraryFolder() {
         }
         return true;
     }();
-    (void)made;
-    return data.path();
+    static const QString path = made ? data.path() : QString();
+    return path;
 }
 
 struct Gallery {
