@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 namespace {
 
 constexpr int kStrokes = 1000;
 constexpr int kSamples = 60;
 
-std::shared_ptr<Canvas> paintedCanvas() {
+std::shared_ptr<Canvas> paintedCanvas(int strokes = kStrokes) {
     auto canvas = benchCanvas(1024, 768, 2);
     auto pencil = canvas->registerBrushFromFile<Brush>(std::nullopt, std::string(INKVALE_SOURCE_RESOURCES) + "/brushes/pencil.png");
     pencil->pointSize = 8;
@@ -21,7 +23,7 @@ std::shared_ptr<Canvas> paintedCanvas() {
     pencil->setOpacity(0.8);
     auto pen = canvas->defaultBrush();
     pen->pointSize = 5;
-    for (int s = 0; s < kStrokes; s += 100) {
+    for (int s = 0; s < strokes; s += 100) {
         (s / 100 % 2 ? pen : std::static_pointer_cast<Brush>(pencil))->makeCurrent();
         paintStrokes(*canvas, 100, kSamples, s);
     }
@@ -88,6 +90,42 @@ void BM_Load(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Start-up with a kept drawing of 1,000 or 10,000 strokes against one full redraw of it, in
+// the same run: decoding the file's bytes, then restoring the record into a fresh canvas
+// (its dots and the redraw that shows it). The ratios are what the drawing screen adds to a
+// redraw when it shows a kept drawing: restore ÷ redraw, and decode + restore ÷ redraw.
+void BM_StartUpAgainstRedraw(benchmark::State& state) {
+    const int strokes = int(state.range(0));
+    auto painted = paintedCanvas(strokes);
+    const auto bytes = encodeDrawing(recordDrawing(*painted));
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double decode = 0, restore = 0, redraw = 0;
+    for (auto _ : state) {
+        auto canvas = benchCanvas(1024, 768, 2);
+        const auto t0 = Clock::now();
+        auto decoded = decodeDrawing(bytes);
+        const auto t1 = Clock::now();
+        restoreDrawing(canvas, std::move(decoded));
+        finish(*canvas);
+        const auto t2 = Clock::now();
+        painted->setRedrawSnapshotsEnabled(false);  // a whole redraw, not one from a picture
+        painted->redraw();
+        finish(*painted);
+        const auto t3 = Clock::now();
+        decode += ms(t1 - t0), restore += ms(t2 - t1), redraw += ms(t3 - t2);
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["decode_ms"] = decode / n;
+    state.counters["restore_ms"] = restore / n;
+    state.counters["redraw_ms"] = redraw / n;
+    state.counters["x_redraw_restore"] = restore / redraw;
+    state.counters["x_redraw_decode_restore"] = (decode + restore) / redraw;
+    state.counters["strokes"] = strokes;
+}
+BENCHMARK(BM_StartUpAgainstRedraw)->Arg(kStrokes)->Arg(10 * kStrokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
