@@ -22,6 +22,10 @@ void SizeOpactiySelectorVC::viewWillAppear(bool animated) {
     } else {
         platform::log("The size and opacity picker appeared without a current opacity");
     }
+    if (currentStabiliser && rootView()->section->sliderStabiliser) {
+        rootView()->section->sliderStabiliser->setValue(*currentStabiliser);
+        rootView()->section->sliderStabiliserValueDidChange();
+    }
 }
 
 void SizeOpactiySelectorVC::didSelectWithSize(double size) {
@@ -30,4 +34,8 @@ void SizeOpactiySelectorVC::didSelectWithSize(double size) {
 
 void SizeOpactiySelectorVC::didSelectWithOpacity(double opacity) {
     if (delegate) delegate->didSelectWithOpacity(opacity);
+}
+
+void SizeOpactiySelectorVC::didSelectWithStabiliser(double stabiliser) {
+    if (delegate) delegate->didSelectWithStabiliser(stabiliser);
 }

@@ -82,6 +82,17 @@ private:
     QPointer<SketchPadVC> controller_;
 };
 
+// A colour as Qt shows it (an unreportable colour is black).
+QColor qColor(const platform::Color& colour) {
+    double r = 0, g = 0, b = 0, a = 1;
+    colour.getRed(r, g, b, a);
+    return QColor::fromRgbF(float(r), float(g), float(b));
+}
+
+}  // namespace
+
+namespace {
+
 platform::Color platformColor(const QColor& color) {
     const QColor rgb = color.toRgb();
     return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
@@ -244,6 +255,7 @@ void SketchPadVC::showSizeOpacityPanel(QAbstractButton* from) {
         if (auto* picker = qobject_cast<SizeOpactiySelectorVC*>(panel)) {
             picker->currentSize = rootView()->brushSize;
             picker->currentOpacity = rootView()->brushOpacity;
+            picker->currentStabiliser = rootView()->brushStabiliser;
             picker->delegate = static_cast<SizeOpacitySelectionDelegate*>(this);
         }
     });
@@ -253,7 +265,10 @@ void SketchPadVC::showColorPanel(QAbstractButton* from) {
     QRect anchor = optionAnchor(from);
     if (!inkvale::isPad()) anchor.translate(kPhoneColorAnchorShift, 0);
     presentPanel("ColorSelectionVC", UIModalPresentationStyle::popover, anchor, [this](ViewControllerBase* panel) {
-        if (auto* colours = qobject_cast<ColorSelectionVC*>(panel)) colours->delegate = static_cast<ColorSelectionDelegate*>(this);
+        auto* colours = qobject_cast<ColorSelectionVC*>(panel);
+        if (!colours) return;
+        colours->delegate = static_cast<ColorSelectionDelegate*>(this);
+        colours->rootView()->showCurrentColour(qColor(rootView()->brushColor));
     });
 }
 
@@ -370,6 +385,8 @@ void SketchPadVC::didSelectWithOpacity(double opacity) {
     rootView()->brushOpacity = opacity;
     if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setOpacity(opacity);
 }
+
+void SketchPadVC::didSelectWithStabiliser(double stabiliser) { rootView()->setStabiliser(stabiliser); }
 
 void SketchPadVC::didSelectWithColor(const QColor& color) {
     rootView()->brushColor = platformColor(color);

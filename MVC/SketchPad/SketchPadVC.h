@@ -81,6 +81,7 @@ public:
     void didSelectWithBrush(std::shared_ptr<BrushSelectedModel> brush) override;
     void didSelectWithSize(double size) override;
     void didSelectWithOpacity(double opacity) override;
+    void didSelectWithStabiliser(double stabiliser) override;
     void didSelectWithColor(const QColor& color) override;
     void didSelect(VectorDrawView::DrawMode drawMode) override;
     void didAddTextWithImage(const QImage& image) override;

@@ -107,7 +107,7 @@ protected:
 
 TEST_F(PanelsTest, SizePickerAsksForItsSizeOnPhoneAndTablet) {
     struct Row { const char* label; bool pad; QSizeF expected; };
-    for (const Row row : {Row{"390-point phone", false, {331.5, 175}}, Row{"tablet", true, {300, 175}}}) {
+    for (const Row row : {Row{"390-point phone", false, {331.5, 235}}, Row{"tablet", true, {300, 235}}}) {
         SCOPED_TRACE(row.label);
         open(row.pad);
         auto* picker = new SizeOpactiySelectorVC;

@@ -1,6 +1,7 @@
 #include "ColorCollectionViewCell.h"
 
 #include "ui/Images.h"
+#include "ui/Palette.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -41,4 +42,13 @@ void ColorCollectionViewCell::resizeEvent(QResizeEvent* event) {
     QRect square(0, 0, side, side);
     square.moveCenter(rect().center());
     imgColor->setGeometry(square);
+}
+
+void ColorCollectionViewCell::paintEvent(QPaintEvent*) {
+    if (!isCurrent) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(inkvale::palette::accent(), 2));
+    const QRectF ring = QRectF(imgColor->geometry()).adjusted(-3, -3, 3, 3);
+    painter.drawEllipse(ring);
 }

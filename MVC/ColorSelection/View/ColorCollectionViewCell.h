@@ -29,8 +29,10 @@ public:
     static constexpr int kInset = 5;
     explicit ColorCollectionViewCell(QWidget* parent = nullptr);
     ColorImageView* imgColor = nullptr;
+    // The brushes' colour: a ring in the accent colour around the swatch.
+    bool isCurrent = false;
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent* event) override;
 };

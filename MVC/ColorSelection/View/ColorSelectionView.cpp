@@ -1,9 +1,11 @@
 #include "ColorSelectionView.h"
 
 #include "ColorPalette.h"
+#include "RecentColours.h"
 #include "core/Log.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QPropertyAnimation>
 
 using namespace inkvale;
@@ -32,6 +34,15 @@ void ColorSelectionView::setup() {
     colorPicker->setGraphicsEffect(pickerFade_);
     colorPicker->setAttribute(Qt::WA_TransparentForMouseEvents);  // until it is shown
 
+    recentColoursRow = new QWidget(this);
+    recentColoursRow->setObjectName("Recent colours");
+    recentColoursRow->setAccessibleName("Recent colours");
+    recentColoursRow->setToolTip("Recent colours");
+    auto* recentLayout = new QHBoxLayout(recentColoursRow);
+    recentLayout->setContentsMargins(0, 0, 0, 0);
+    recentLayout->setSpacing(0);
+    reloadRecentColours();
+
     collectionViewColors = new FlowGrid(this);
     collectionViewColors->setObjectName("collectionViewColors");
     collectionViewColors->setAccessibleName("Colours");
@@ -48,20 +59,76 @@ void ColorSelectionView::setup() {
 
 void ColorSelectionView::resizeEvent(QResizeEvent* event) {
     View::resizeEvent(event);
+    layoutParts();
+}
+
+void ColorSelectionView::layoutParts() {
+    if (!collectionViewColors || !recentColoursRow) return;  // still being set up
     const QRect inner = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    collectionViewColors->setGeometry(inner);
     colorPicker->setGeometry(inner);
+    // The recent colours take the first row, as tall as a row of presets is wide per cell.
+    const int rowHeight = recentCount_ == 0 ? 0 : std::min(inner.height() / 5, inner.width() / recentcolours::kLimit);
+    recentColoursRow->setGeometry(inner.x(), inner.y(), inner.width(), rowHeight);
+    collectionViewColors->setGeometry(inner.adjusted(0, rowHeight, 0, 0));
+}
+
+void ColorSelectionView::reloadRecentColours() {
+    auto* layout = static_cast<QHBoxLayout*>(recentColoursRow->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const std::vector<QColor> colours = recentcolours::colours();
+    recentCount_ = int(colours.size());
+    for (const QColor& colour : colours) {
+        auto* swatch = makeSwatch(colour, recentcolours::name(colour), recentColoursRow);
+        connect(swatch, &QAbstractButton::clicked, this, [this, colour] { selectColour(colour); });
+        layout->addWidget(swatch, 1);
+    }
+    // Empty places keep the swatches the size of eight.
+    for (size_t i = colours.size(); i < size_t(recentcolours::kLimit); ++i) layout->addStretch(1);
+    recentColoursRow->setHidden(colours.empty() || pickerShown_);
+    layoutParts();
+}
+
+ColorCollectionViewCell* ColorSelectionView::makeSwatch(const QColor& colour, const QString& name, QWidget* parent) {
+    auto* cell = new ColorCollectionViewCell(parent);
+    cell->setObjectName(name);
+    cell->setAccessibleName(name);
+    cell->setToolTip(name);
+    cell->imgColor->backgroundColor = colour;
+    cell->isCurrent = current_ && recentcolours::name(*current_) == name;
+    // Once laid out: round swatches.
+    QMetaObject::invokeMethod(cell, [cell] {
+        cell->imgColor->cornerRadius = cell->imgColor->width() / 2.0;
+        cell->imgColor->clipsToBounds = true;
+        cell->imgColor->update();
+    }, Qt::QueuedConnection);
+    return cell;
+}
+
+void ColorSelectionView::showCurrentColour(const QColor& colour) {
+    current_ = colour.toRgb();
+    colorPicker->setColor(*current_, ColorMapSpace::sRGB);
+    for (auto* cell : findChildren<ColorCollectionViewCell*>()) {
+        cell->isCurrent = cell->objectName() == recentcolours::name(*current_);
+        cell->update();
+    }
+}
+
+void ColorSelectionView::selectColour(const QColor& colour) {
+    ColorSelectionDelegate* target = delegate.get();
+    if (!target) return;
+    target->didSelectWithColor(colour);
+    if (delegate && target->respondsToDismisController()) target->dismisController();
 }
 
 QAbstractButton* ColorSelectionView::makeCell(int row, QWidget* parent) {
-    auto* cell = new ColorCollectionViewCell(parent);
     const QColor colour = colorPalette()[size_t(row)];
-    const QString name = row == 0 ? QString("Colour picker") : colour.name(QColor::HexRgb).toUpper();
-    cell->setObjectName(name);
-    cell->setAccessibleName(name);
+    const QString name = row == 0 ? QString("Colour picker") : recentcolours::name(colour);
+    auto* cell = makeSwatch(colour, name, parent);
     cell->setToolTip(row == 0 ? QString("Choose any colour") : name);
     if (row == 0) cell->imgColor->imageName = "color_picker";
-    cell->imgColor->backgroundColor = colour;
     // Once laid out: square corners for the picker icon, round swatches for the rest.
     QMetaObject::invokeMethod(cell, [cell, row] {
         cell->imgColor->cornerRadius = row == 0 ? 0 : cell->imgColor->width() / 2.0;
@@ -74,6 +141,7 @@ QAbstractButton* ColorSelectionView::makeCell(int row, QWidget* parent) {
 void ColorSelectionView::selectItem(int row) {
     if (row == 0) {
         pickerShown_ = true;
+        recentColoursRow->hide();  // the picker takes the whole panel
         collectionViewColors->setAttribute(Qt::WA_TransparentForMouseEvents);
         colorPicker->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         colorPicker->raise();
@@ -87,10 +155,7 @@ void ColorSelectionView::selectItem(int row) {
     }
     const std::vector<QColor> colours = colorPalette();
     if (row < 0 || row >= int(colours.size())) return;
-    ColorSelectionDelegate* target = delegate.get();
-    if (!target) return;
-    target->didSelectWithColor(colours[size_t(row)]);
-    if (delegate && target->respondsToDismisController()) target->dismisController();
+    selectColour(colours[size_t(row)]);
 }
 
 void ColorSelectionView::handleColorChanged() {

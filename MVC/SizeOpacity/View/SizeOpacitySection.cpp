@@ -37,7 +37,7 @@ namespace {
 
 LiveFaderView* makeFader(const QString& name, QWidget* parent) {
     auto* fader = new LiveFaderView(parent);
-    fader->setObjectName(name == "Size" ? "sliderSize" : "sliderOpacity");
+    fader->setObjectName("slider" + name);
     fader->setAccessibleName(name);
     fader->setToolTip(name);
     fader->setValue(0);
@@ -75,18 +75,7 @@ SizeOpacitySection::SizeOpacitySection(QWidget* parent) : QWidget(parent) {
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
 
-    auto addRow = [&](int row, const QString& name, LiveFaderView*& fader, QLabel*& label, QWidget* preview) {
-        QLabel* caption = makeLabel(name == "Size" ? "captionSize" : "captionOpacity", name, 13, palette::mutedGrey(), this);
-        caption->setText(name);
-        grid->addWidget(caption, row, 1);
-        fader = makeFader(name, this);
-        label = makeLabel(name == "Size" ? "lblSize" : "lblOpacity", name + " percentage", 15, Qt::black, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setMinimumWidth(44);
-        grid->addWidget(preview, row + 1, 0, Qt::AlignCenter);
-        grid->addWidget(fader, row + 1, 1);
-        grid->addWidget(label, row + 1, 2);
-    };
+    grid_ = grid;
 
     // The size preview sits in a square slot; its width follows the size fader.
     sizeSlot_ = new QWidget(this);
@@ -99,8 +88,9 @@ SizeOpacitySection::SizeOpacitySection(QWidget* parent) : QWidget(parent) {
     viewOpacityDisplayer->setFixedSize(kPreviewSide, kPreviewSide);
     addRow(0, "Size", sliderSize, lblSize, sizeSlot_);
     addRow(2, "Opacity", sliderOpacity, lblOpacity, viewOpacityDisplayer);
+    stretchRow_ = 4;
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
+    grid->setRowStretch(stretchRow_, 1);
 
     connect(sliderSize, &Control::valueChanged, this, &SizeOpacitySection::sliderSizeValueDidChange);
     connect(sliderOpacity, &Control::valueChanged, this, &SizeOpacitySection::sliderOpacityValueDidChange);
@@ -123,6 +113,39 @@ SizeOpacitySection::SizeOpacitySection(QWidget* parent) : QWidget(parent) {
     lblSize->setText(percentageText(sliderSize->value()));
     viewOpacityDisplayer->alpha = sliderOpacity->value();
     lblOpacity->setText(percentageText(sliderOpacity->value()));
+}
+
+void SizeOpacitySection::addRow(int row, const QString& name, LiveFaderView*& fader, QLabel*& label, QWidget* preview) {
+    QLabel* caption = makeLabel("caption" + name, name, 13, palette::mutedGrey(), this);
+    caption->setText(name);
+    grid_->addWidget(caption, row, 1);
+    fader = makeFader(name, this);
+    label = makeLabel("lbl" + name, name + " percentage", 15, Qt::black, this);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setMinimumWidth(44);
+    if (preview) grid_->addWidget(preview, row + 1, 0, Qt::AlignCenter);
+    grid_->addWidget(fader, row + 1, 1);
+    grid_->addWidget(label, row + 1, 2);
+}
+
+void SizeOpacitySection::addStabiliser() {
+    if (sliderStabiliser) return;
+    grid_->setRowStretch(stretchRow_, 0);
+    addRow(stretchRow_, "Stabiliser", sliderStabiliser, lblStabiliser, nullptr);
+    stretchRow_ += 2;
+    grid_->setRowStretch(stretchRow_, 1);
+    sliderStabiliser->setMinValue(0);
+    sliderStabiliser->setValue(0);
+    sliderStabiliser->setToolTip("Stabiliser: steadies a shaky hand (0 % draws exactly under the pen)");
+    lblStabiliser->setText(percentageText(sliderStabiliser->value()));
+    connect(sliderStabiliser, &Control::valueChanged, this, &SizeOpacitySection::sliderStabiliserValueDidChange);
+}
+
+void SizeOpacitySection::sliderStabiliserValueDidChange() {
+    if (!sliderStabiliser) return;
+    const double v = sliderStabiliser->value();
+    lblStabiliser->setText(percentageText(v));
+    if (delegate) delegate->didSelectWithStabiliser(v);
 }
 
 void SizeOpacitySection::layoutSizePreview() {

@@ -55,11 +55,20 @@ public:
     double originalWidthViewSizeDisplayer = 0;
     inkvale::WeakDelegate<SizeOpacitySelectionDelegate> delegate;
 
+    // The "Stabiliser" row (0 … 1), below opacity: only the size and opacity picker has it.
+    void addStabiliser();
+    inkvale::LiveFaderView* sliderStabiliser = nullptr;
+    QLabel* lblStabiliser = nullptr;
+
     // The fader actions (also run by the controllers after setting a value from code).
     void sliderSizeValueDidChange();
     void sliderOpacityValueDidChange();
+    void sliderStabiliserValueDidChange();
 
 private:
+    void addRow(int row, const QString& name, inkvale::LiveFaderView*& fader, QLabel*& label, QWidget* preview);
+    class QGridLayout* grid_ = nullptr;
+    int stretchRow_ = 4;
     void layoutSizePreview();
     QWidget* sizeSlot_ = nullptr;
 };

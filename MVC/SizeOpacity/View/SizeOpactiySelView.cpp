@@ -10,6 +10,7 @@ void SizeOpactiySelView::setup() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
     section = new SizeOpacitySection(this);
+    section->addStabiliser();
     column->addWidget(section);
     sliderSize = section->sliderSize;
     lblSize = section->lblSize;

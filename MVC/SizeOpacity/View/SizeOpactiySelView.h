@@ -1,5 +1,5 @@
 #pragma once
-// The size and opacity picker's root view: the size and opacity section alone.
+// The size and opacity picker's root view: the size and opacity section with its stabiliser row.
 #include "SizeOpacitySection.h"
 #include "ui/View.h"
 

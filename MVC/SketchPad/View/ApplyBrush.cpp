@@ -66,7 +66,9 @@ std::shared_ptr<Brush> registerStandalone(Canvas& canvas, const BrushDetailModel
 
 }  // namespace
 
-void applyBrush(Canvas& canvas, const BrushChoice& choice) {
+namespace {
+
+void applyKind(Canvas& canvas, const BrushChoice& choice) {
     switch (choice.brushSelectionType) {
         case BrushSelectionType::pencil: {
             if (auto brush = registerStandalone(canvas, *pencilDetail(), choice, kPencilForceSensitive))
@@ -124,4 +126,11 @@ void applyBrush(Canvas& canvas, const BrushChoice& choice) {
         case BrushSelectionType::shape:
             return;
     }
+}
+
+}  // namespace
+
+void applyBrush(Canvas& canvas, const BrushChoice& choice) {
+    applyKind(canvas, choice);
+    if (const auto& brush = canvas.currentBrush()) brush->stabiliser = choice.stabiliser;
 }

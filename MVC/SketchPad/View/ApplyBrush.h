@@ -14,13 +14,15 @@ struct BrushChoice {
     double brushSize = 5;
     double brushOpacity = 1;
     platform::Color brushColor = platform::Color::black();
+    double stabiliser = 0;  // 0…1, every brush's, the eraser's too
 };
 
 // Makes the brush for the choice current on the canvas:
 // - pencil, crayon, brush: registers a new brush from the entry's texture and sets it up;
 // - pen: renames the canvas's default brush "Pen" and sets it up;
 // - eraser: registers a new eraser (size and opacity only);
-// - shape, or brush with no catalog brush picked: changes nothing.
+// - shape, or brush with no catalog brush picked: changes nothing;
+// then the current brush takes the choice's stabiliser.
 // A registration error is logged as "Error while registering brush: " and its description;
 // then nothing is set and the previous brush stays current.
 void applyBrush(Canvas& canvas, const BrushChoice& choice);

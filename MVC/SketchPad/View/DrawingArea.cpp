@@ -2,6 +2,9 @@
 
 #include "Canvas.h"
 
+#include <utility>
+
+#include <QLineF>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QTabletEvent>
@@ -34,6 +37,15 @@ DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactor
     overlay_->setObjectName("shapesDrawView");
     overlay_->attachTabletInput(*this);
     connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, &DrawingArea::canvasReady);
+
+    ring_ = new sketchpad::EyedropperRing(viewport());
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setInterval(kPickHoldMs);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        if (!heldFinger_) return;
+        heldFinger_.reset();
+        beginPick(heldAt_);
+    });
 
     frameTimer_.setInterval(16);
     connect(&frameTimer_, &QTimer::timeout, canvasItem_, &platform::qt::CanvasItem::frame);
@@ -87,6 +99,102 @@ void DrawingArea::deliver(TouchBatch batch) {
     canvasItem_->frame();
 }
 
+// ---------------------------------------------------------------- the eyedropper
+
+void DrawingArea::setEyedropperArmed(bool armed) {
+    if (armed_ == armed) return;
+    armed_ = armed;
+    if (armed) viewport()->setCursor(Qt::CrossCursor);
+    else viewport()->unsetCursor();
+    emit eyedropperArmedChanged(armed);
+}
+
+void DrawingArea::beginPick(QPointF at) {
+    setEyedropperArmed(false);
+    auto canvas = this->canvas();
+    if (!canvas) return;
+    picking_ = true;
+    pickSnapshot_ = canvas->snapshot();
+    movePick(at);
+}
+
+void DrawingArea::movePick(QPointF at) {
+    pickColour_ = pickSnapshot_ ? sketchpad::seenColour(*pickSnapshot_, canvasPoint(at)) : std::nullopt;
+    if (pickColour_) ring_->showAt(at, *pickColour_);
+    else ring_->hide();  // off the drawing: nothing to pick
+}
+
+void DrawingArea::endPick(bool take) {
+    picking_ = false;
+    ring_->hide();
+    pickSnapshot_.reset();
+    const auto colour = std::exchange(pickColour_, std::nullopt);
+    if (take && colour) emit colourPicked(*colour);
+}
+
+bool DrawingArea::pickWithPointer(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers, bool primaryButton) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::TabletPress:
+            if (!primaryButton || !(armed_ || modifiers.testFlag(Qt::AltModifier))) return false;
+            beginPick(at);
+            return true;
+        case QEvent::MouseMove:
+        case QEvent::TabletMove:
+            if (!picking_) return false;
+            movePick(at);
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::TabletRelease:
+            if (!picking_) return false;
+            movePick(at);
+            endPick(true);
+            return true;
+        default: return false;
+    }
+}
+
+void DrawingArea::releaseHeldFinger() {
+    holdTimer_.stop();
+    if (!heldFinger_) return;
+    auto began = std::move(*heldFinger_);
+    heldFinger_.reset();
+    deliver(std::move(began));
+}
+
+void DrawingArea::deliverFinger(TouchBatch batch) {
+    if (batch.touches.empty()) return;
+    const QPointF at(batch.touches.front().preciseLocation.x, batch.touches.front().preciseLocation.y);
+    if (picking_) {
+        if (batch.phase == TouchPhase::moved) movePick(at);
+        else if (batch.phase == TouchPhase::ended) movePick(at), endPick(true);
+        else if (batch.phase == TouchPhase::cancelled) endPick(false);
+        return;
+    }
+    switch (batch.phase) {
+        case TouchPhase::began:
+            if (armed_) return beginPick(at);
+            // Held back: a finger that stays still picks, one that moves paints from here.
+            heldFinger_ = std::move(batch);
+            heldAt_ = at;
+            holdTimer_.start();
+            return;
+        case TouchPhase::moved:
+            if (heldFinger_) {
+                if (QLineF(at, heldAt_).length() <= kPickStillRadius) return;
+                releaseHeldFinger();
+            }
+            break;
+        case TouchPhase::ended: releaseHeldFinger(); break;  // a tap paints its dot
+        case TouchPhase::cancelled:
+            holdTimer_.stop();
+            heldFinger_.reset();
+            break;
+        case TouchPhase::none: break;
+    }
+    deliver(std::move(batch));
+}
+
 void DrawingArea::applyGestures(platform::TwoFingerGestures::Events events) {
     auto begin = [&](const std::optional<GestureRecognizer>& g) { return g && g->state == GestureState::began; };
     if (begin(events.rotation) || begin(events.pinch) || begin(events.pan)) {
@@ -127,9 +235,12 @@ void DrawingArea::handleTouch(QTouchEvent* touch) {
     applyGestures(touch->type() == QEvent::TouchCancel ? gestures_.cancel() : gestures_.update(down));
     if (gestures_.isTracking() || down.size() >= 2) {
         finger_.stop();
+        holdTimer_.stop();
+        heldFinger_.reset();  // two fingers move the drawing; the first one paints nothing
+        if (picking_) endPick(false);
         return;
     }
-    deliver(finger_.follow(*touch));
+    deliverFinger(finger_.follow(*touch));
 }
 
 bool DrawingArea::viewportEvent(QEvent* event) {
@@ -145,15 +256,21 @@ bool DrawingArea::viewportEvent(QEvent* event) {
             return true;
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            deliver(platform::qt::touchesFromMouse(*static_cast<QMouseEvent*>(event)));
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!pickWithPointer(event->type(), mouse->position(), mouse->modifiers(), mouse->button() == Qt::LeftButton))
+                deliver(platform::qt::touchesFromMouse(*mouse));
             return true;
+        }
         case QEvent::TabletPress:
         case QEvent::TabletMove:
-        case QEvent::TabletRelease:
-            deliver(platform::qt::touchesFromTablet(*static_cast<QTabletEvent*>(event)));
+        case QEvent::TabletRelease: {
+            auto* tablet = static_cast<QTabletEvent*>(event);
+            if (!pickWithPointer(event->type(), tablet->position(), tablet->modifiers(), tablet->button() == Qt::LeftButton))
+                deliver(platform::qt::touchesFromTablet(*tablet));
             event->accept();
             return true;
+        }
         default: return QGraphicsView::viewportEvent(event);
     }
 }

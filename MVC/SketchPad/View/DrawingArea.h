@@ -4,14 +4,18 @@
 // the canvas and the shape overlay above the canvas. One finger, the mouse or a pen paints on the canvas — mapped through the
 // holder's turn and scale so the stroke lands under the pointer; two fingers move, scale
 // and turn the holder together.
+#include "Eyedropper.h"
 #include "ImageEditor/View/PanRotateZoomImageView.h"
 #include "VectorDrawView.h"
 #include "core/TwoFingerGestures.h"
 #include "qt/CanvasItem.h"
 #include "qt/TouchInput.h"
 
+#include <QEvent>
 #include <QGraphicsView>
 #include <QTimer>
+
+#include <optional>
 
 class Canvas;
 
@@ -31,8 +35,21 @@ public:
     // Where a point of this widget falls on the canvas (canvas view points).
     QPointF canvasPoint(QPointF viewPoint) const;
 
+    // ---- the eyedropper
+    // A finger held still this long picks instead of painting; it may wander this far.
+    static constexpr int kPickHoldMs = 500;
+    static constexpr double kPickStillRadius = 8;
+    // The next press on the drawing picks a colour (the "I" key); again: it paints.
+    void setEyedropperArmed(bool armed);
+    bool isEyedropperArmed() const { return armed_; }
+    bool isPicking() const { return picking_; }
+    sketchpad::EyedropperRing* eyedropperRing() const { return ring_; }
+
 signals:
     void canvasReady();
+    // A pick ended over the drawing: the colour seen where it ended.
+    void colourPicked(const QColor& colour);
+    void eyedropperArmedChanged(bool armed);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,7 +57,14 @@ protected:
 
 private:
     void deliver(platform::qt::TouchBatch batch);
+    void deliverFinger(platform::qt::TouchBatch batch);
     void handleTouch(class QTouchEvent* touch);
+    // Mouse and pen: true when the event went to a pick (Alt + press, or armed).
+    bool pickWithPointer(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers, bool primaryButton);
+    void beginPick(QPointF at);
+    void movePick(QPointF at);
+    void endPick(bool take);
+    void releaseHeldFinger();
     void applyGestures(platform::TwoFingerGestures::Events events);
 
     QGraphicsScene scene_;
@@ -53,4 +77,13 @@ private:
     // What the holder has already taken of the running two-finger gesture.
     double takenRotation_ = 0, takenScale_ = 1;
     CGPoint takenTranslation_;
+
+    bool armed_ = false, picking_ = false;
+    std::optional<Image> pickSnapshot_;  // the drawing as seen when the pick began
+    std::optional<QColor> pickColour_;
+    sketchpad::EyedropperRing* ring_ = nullptr;
+    // A finger that touched down, held back until it moves (it paints) or stays (it picks).
+    std::optional<platform::qt::TouchBatch> heldFinger_;
+    QPointF heldAt_;
+    QTimer holdTimer_;
 };

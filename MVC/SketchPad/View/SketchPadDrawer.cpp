@@ -43,6 +43,8 @@ void SketchPadView::buildDrawer() {
         {"btnPictures", kTagPictures, "pictures", "Pictures", "Pictures", &SketchPadView::btnGalleryTapped},
         {"btnClear", kTagClear, "clear", "Clear", "Clear", &SketchPadView::btnClearTapped},
         {"btnColor", kTagColor, "colour", "Colour", "Colour", &SketchPadView::btnColorTapped},
+        {"btnEyedropper", kTagEyedropper, "eyedropper", "Eyedropper", "Eyedropper (I, or Alt + click)",
+         &SketchPadView::btnEyedropperTapped},
     });
     sketchpad::setAlpha(*optionsContainerView, 0);
 }
@@ -59,7 +61,7 @@ void SketchPadView::layoutDrawer(int barTop, int bar) {
     optionsContainerView->setFrame(QRect(kDrawerSideInset, drawerTop, drawerWidth, drawerHeight));
     btnOptionsDrawer->setGeometry((drawerWidth - 64) / 2, 0, 64, kDrawerHandleHeight);
     const int optionsHeight = int(std::lround(bar / -kVisibleDivisor - bar / -kOpenedDivisor));
-    const int optionsWidth = std::min(drawerWidth, 5 * kButtonSlot);
+    const int optionsWidth = std::min(drawerWidth, int(arrOptionsButtons->size()) * kButtonSlot);
     stackViewOptions->setGeometry((drawerWidth - optionsWidth) / 2, kDrawerHandleHeight, optionsWidth, optionsHeight);
 }
 

@@ -1,6 +1,8 @@
 #include "SketchPadView.h"
 
 #include "Canvas.h"
+#include "Eraser.h"
+#include "RecentColours.h"
 #include "core/Log.h"
 #include "core/Screen.h"
 #include "services/PhotoLibrary.h"
@@ -8,13 +10,32 @@
 #include "ui/Shell.h"
 
 #include <QPainter>
+#include <QSettings>
 #include <QShortcut>
+
+#include <algorithm>
 
 // The root view's set-up, keys, button actions, brush and highlight, undo, redo and save. The
 // bars are in SketchPadBars.cpp, the drawer in SketchPadDrawer.cpp, shapes in
 // SketchPadShapes.cpp.
 
 // ---------------------------------------------------------------- set-up and keys
+
+namespace {
+
+// Puts every finished stroke's colour first in the recent colours (the eraser paints none).
+class RecentColourKeeper final : public ActionObserver {
+public:
+    void lineEnded(Canvas& canvas, const Pan&) override {
+        const auto& brush = canvas.currentBrush();
+        if (!brush || dynamic_cast<Eraser*>(brush.get())) return;
+        double r = 0, g = 0, b = 0, a = 1;
+        brush->color().getRed(r, g, b, a);
+        recentcolours::remember(QColor::fromRgbF(float(r), float(g), float(b)));
+    }
+};
+
+}  // namespace
 
 SketchPadView::~SketchPadView() = default;
 
@@ -26,6 +47,16 @@ void SketchPadView::setup() {
     drawingArea->setObjectName("drawingArea");
     drawingArea->setAccessibleName("Drawing");
     drawingArea->setToolTip("Drawing");
+    brushStabiliser = std::clamp(QSettings().value(kStabiliserSetting, 0.0).toDouble(), 0.0, 1.0);
+    // The eyedropper: its button is lit while armed; a pick becomes the brushes' colour.
+    connect(drawingArea, &DrawingArea::colourPicked, this, &SketchPadView::takePickedColour);
+    connect(drawingArea, &DrawingArea::eyedropperArmedChanged, this, [this](bool armed) {
+        if (auto* button = findChild<Button*>("btnEyedropper")) button->setSelected(armed);
+    });
+    recentColours_ = std::make_shared<RecentColourKeeper>();
+    connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
+        if (auto canvas = this->canvas()) canvas->addActionObserver(recentColours_);
+    });
     viewDrawingHolder = drawingArea->holder();
     shapesDrawView = drawingArea->shapesDrawView();
     buildTopBar();
@@ -79,6 +110,7 @@ void SketchPadView::addKeys() {
     key(QKeySequence(Qt::Key_C), [this, brushButton] { btnCrayonTapped(brushButton(1)); });
     key(QKeySequence(Qt::Key_B), [this, brushButton] { btnBristleTapped(brushButton(2)); });
     key(QKeySequence(Qt::Key_E), [this, brushButton] { btnEraserTapped(brushButton(4)); });
+    key(QKeySequence(Qt::Key_I), [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
 }
 
 // ---------------------------------------------------------------- actions
@@ -107,6 +139,24 @@ void SketchPadView::btnGalleryTapped(QAbstractButton* sender) { raise(&SketchPad
 void SketchPadView::btnClearTapped(QAbstractButton* sender) { raise(&SketchPadDelegate::showClearMenu, sender); }
 void SketchPadView::btnColorTapped(QAbstractButton* sender) { raise(&SketchPadDelegate::showColorPanel, sender); }
 
+void SketchPadView::btnEyedropperTapped(QAbstractButton*) {
+    drawingArea->setEyedropperArmed(!drawingArea->isEyedropperArmed());
+}
+
+void SketchPadView::takePickedColour(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    brushColor = {rgb.redF(), rgb.greenF(), rgb.blueF(), 1};
+    auto canvas = this->canvas();
+    if (!canvas || !canvas->currentBrush() || dynamic_cast<Eraser*>(canvas->currentBrush().get())) return;
+    canvas->currentBrush()->setColor(brushColor);
+}
+
+void SketchPadView::setStabiliser(double stabiliser) {
+    brushStabiliser = std::clamp(stabiliser, 0.0, 1.0);
+    QSettings().setValue(kStabiliserSetting, brushStabiliser);
+    if (auto canvas = this->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->stabiliser = brushStabiliser;
+}
+
 void SketchPadView::multipleTap(QAbstractButton* sender, int tapCount) {
     auto* button = qobject_cast<Button*>(sender);
     if (!button || tapCount != 2) return;
@@ -133,6 +183,8 @@ void SketchPadView::applyBrush() {
     choice.brushSize = brushSize;
     choice.brushOpacity = brushOpacity;
     choice.brushColor = brushColor;
+    choice.stabiliser = brushStabiliser;
+    canvas->straightensHeldStrokes = true;  // a pen held still at the end draws a straight line
     ::applyBrush(*canvas, choice);
 }
 

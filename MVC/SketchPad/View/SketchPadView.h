@@ -49,7 +49,10 @@ public:
 
     // Button tags: the brush types open the size and opacity picker on a double tap.
     static constexpr int kTagPencil = 101, kTagCrayon = 102, kTagBristle = 103, kTagBrushes = 104, kTagEraser = 105;
-    static constexpr int kTagText = 201, kTagShapes = 202, kTagPictures = 203, kTagClear = 204, kTagColor = 205;
+    static constexpr int kTagText = 201, kTagShapes = 202, kTagPictures = 203, kTagClear = 204, kTagColor = 205,
+                         kTagEyedropper = 206;
+    // Where the stabiliser (0…1) is kept across restarts.
+    static constexpr const char* kStabiliserSetting = "stabiliser";
     // Bar heights: phone and tablet.
     static constexpr double kBarHeight = 80, kPadBarHeight = 100;
     // Inset of the highlight line (× the screen's scale on a tablet).
@@ -101,6 +104,12 @@ public:
     double brushOpacity = 1;
     BrushSelectionType brushSelectionType = BrushSelectionType::pencil;
     std::shared_ptr<BrushSelectedModel> brushSelectionModel;
+    double brushStabiliser = 0;  // read from the settings at setup
+
+    // Keeps the stabiliser (clamped to 0…1) and gives it to the current brush.
+    void setStabiliser(double stabiliser);
+    // The eyedropper's colour becomes the brushes' colour (never the eraser's).
+    void takePickedColour(const QColor& colour);
 
     // ---- operations
     // Makes the current settings the canvas's brush (once the canvas exists: the start brush
@@ -143,6 +152,8 @@ public slots:
     void btnGalleryTapped(QAbstractButton* sender);
     void btnClearTapped(QAbstractButton* sender);
     void btnColorTapped(QAbstractButton* sender);
+    // The eyedropper button and the "I" key: the next press on the drawing picks (again: it paints).
+    void btnEyedropperTapped(QAbstractButton* sender);
     void btnUndoTapped(QAbstractButton* sender);
     void btnRedoTapped(QAbstractButton* sender);
     void btnDrawingsTapped(QAbstractButton* sender);
@@ -184,6 +195,8 @@ private:
     void fade(const std::function<void()>& animations);
 
     std::shared_ptr<VectorDrawViewDelegate> overlayDelegate_;
+    // Puts every finished stroke's colour first in the recent colours (not the eraser's).
+    std::shared_ptr<class ActionObserver> recentColours_;
     bool brushPending_ = true;  // the settings are not yet the canvas's brush
     // The drawer while it is dragged (both its constraints off): its frame's top.
     std::optional<int> draggedDrawerTop_;
