@@ -33,6 +33,7 @@ public:
     void showColorPanel(QAbstractButton*) override {}
     void showBrushPanel(QAbstractButton*) override {}
     void showSizeOpacityPanel(QAbstractButton*) override {}
+    void showDrawings(QAbstractButton*) override {}
     void imageDidFinishSaving(const QImage&, const std::optional<QString>&) override {}
 };
 
