@@ -720,6 +720,36 @@ class Person:
             raise StepFailed("the first drawing came back without its stroke")
 
 
+    def eyedropper(self):
+        box, drawn = self.pencil_stroke("a black pencil stroke")
+        paper_box = self.cell()
+        self.step("press I, then click the paper: the pencil takes the paper's white")
+        key("i")
+        settle()
+        click_at(*middle(paper_box))
+        self.step("paint over the paper: a white stroke leaves nothing to see, and the pick painted nothing")
+        self.paint_stroke(paper_box)
+        white = self.shot("after a stroke in white")
+        if len(inked(white, paper_box)) > 20:
+            raise StepFailed("the stroke after picking the paper is not white")
+        # (Alt + click is the window manager's move here, so the key again.)
+        self.step("I and a click on the black stroke: the pencil takes its black again")
+        bx, by, bw, bh = (int(v) for v in box)
+        dark = [(px, py) for py in range(by, by + bh) for px in range(bx, bx + bw)
+                if max(drawn.getpixel((px, py))[:3]) < 80]
+        if not dark:
+            raise StepFailed("no dark pixel in the pencil stroke to pick")
+        x, y = dark[len(dark) // 2]
+        key("i")
+        settle()
+        click_at(x, y)
+        again = self.cell()
+        self.paint_stroke(again)
+        dark = self.shot("after a stroke in the picked black")
+        if len(inked(dark, again)) < 100:
+            raise StepFailed("the stroke after picking the black stroke left next to nothing to see")
+
+
 def readable_png(path):
     try:
         with Image.open(path) as image:
@@ -740,6 +770,7 @@ SCENARIOS = [
     ("full-screen", "full screen and back", Person.full_screen),
     ("quit-and-restart", "quit and start again with the drawing kept", Person.quit_and_restart),
     ("drawings", "make a second drawing from the Drawings screen and go back to the first", Person.drawings),
+    ("eyedropper", "pick the paper's white with I and a click, then a stroke's black the same way", Person.eyedropper),
 ]
 
 
