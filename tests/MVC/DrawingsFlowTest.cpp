@@ -293,6 +293,55 @@ TEST_F(DrawingsFlowTest, AHardKillRightAfterASwitchLosesNothingThatWasShown) {
     EXPECT_EQ(app.elements(), 2u) << "both strokes shown before the switch were kept";
 }
 
+// `inkvale FILE.inkvale` adds a copy of the file to the gallery and opens it; a damaged file
+// adds nothing.
+TEST_F(DrawingsFlowTest, TheCommandLineOpensADrawingFileAsANewDrawing) {
+    const QString source = scratch.filePath("Seaside.inkvale");
+    {
+        App app(scratch.filePath("maker"), {1024, 768});
+        ASSERT_TRUE(app.ready());
+        app.stroke({0.2, 0.3}, {0.7, 0.4});
+        app.keeper.flush();
+        app.library.exportFile(app.library.openID(), source);
+    }
+    QFile original(source);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    const QString damaged = scratch.filePath("Broken.inkvale");
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.left(bytes.size() / 2));
+    }
+
+    struct Case { QString file; bool added; };
+    for (const Case& c : {Case{source, true}, Case{damaged, false}}) {
+        QTemporaryDir home;
+        const QString drawings = home.filePath("Inkvale/drawings");
+        QProcess app;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", home.path());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(INKVALE_APP, {c.file});
+        ASSERT_TRUE(app.waitForStarted(5000));
+        // The open drawing is named once the library is ready.
+        const bool named = QTest::qWaitFor([&] { return QFile::exists(QDir(drawings).filePath("open-drawing")); }, 15000);
+        QTest::qWait(500);
+        app.kill();
+        app.waitForFinished(5000);
+        ASSERT_TRUE(named) << c.file.toStdString();
+        QFile open(QDir(drawings).filePath("open-drawing"));
+        ASSERT_TRUE(open.open(QIODevice::ReadOnly));
+        const QString id = QString::fromUtf8(open.readAll()).trimmed();
+        QFile opened(QDir(drawings).filePath(id + ".inkvale"));
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+        const QStringList files = QDir(drawings).entryList({"*.inkvale"}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << "only " << (c.added ? "the copy" : "a fresh drawing");
+        EXPECT_EQ(opened.readAll() == bytes, c.added) << c.file.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- grabs
 
 // A few drawings with real strokes, then the screen at a phone and a tablet size.

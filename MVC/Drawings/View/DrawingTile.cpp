@@ -3,6 +3,7 @@
 #include "ui/Images.h"
 #include "ui/Palette.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -21,14 +22,15 @@ DrawingTile::DrawingTile(QString id, QString title, QDateTime changed, bool unre
     moreButton->setObjectName("moreButton");
     moreButton->setAccessibleName(QStringLiteral("More"));
     moreButton->setToolTip(QStringLiteral("Duplicate, rename, delete or export “%1”").arg(title_));
-    moreButton->setIcon(QIcon(bundleImage("more", {18, 18}, devicePixelRatioF())));
+    // One icon for every tile: a gallery of hundreds of drawings makes hundreds of tiles.
+    static QHash<qreal, QIcon> icons;
+    const qreal ratio = devicePixelRatioF();
+    if (!icons.contains(ratio)) icons.insert(ratio, QIcon(bundleImage("more", {18, 18}, ratio)));
+    moreButton->setIcon(icons.value(ratio));
     moreButton->setIconSize({18, 18});
     moreButton->setFixedSize(kMoreButtonSize, kMoreButtonSize);
+    moreButton->setAutoRaise(true);
     moreButton->setCursor(Qt::PointingHandCursor);
-    moreButton->setStyleSheet(QString("QToolButton { border: none; border-radius: %1px; background: transparent; }"
-                                      "QToolButton:hover { background: %2; }")
-                                  .arg(kMoreButtonSize / 2)
-                                  .arg(palette::systemGray6().name()));
     connect(moreButton, &QToolButton::clicked, this, [this] { emit moreRequested(this); });
 }
 
