@@ -412,9 +412,16 @@ class Person:
     def click(self, name, role):
         return self.app.click(name, role)
 
+    def drawer_open(self):
+        """The option drawer is open when its buttons stand clear above the brush bar."""
+        text, pencil = self.app.lookup("Text", "push button"), self.app.lookup("Pencil", "push button")
+        return bool(text and pencil) and text[0][1][1] + text[0][1][3] <= pencil[0][1][1] + 2
+
     def open_drawer(self):
-        self.click("Options", "push button")
-        self.app.find("Colour", "push button")
+        """Opens the option drawer with its toggle, unless it is open already."""
+        if not self.drawer_open():
+            self.click("Options", "push button")
+            wait_for("the option drawer open", self.drawer_open)
 
     def paint_stroke(self, box):
         """A wavy stroke with the left button across box."""
