@@ -290,11 +290,11 @@ class App:
         """Clicks the middle of what is seen of the control, once it has come to rest (a panel
         may still be sliding in)."""
         self.find(name, role, timeout=timeout)
-        settle()
+        seen = settle()
         x, y = middle(self.find(name, role, timeout=timeout))
         say(f"  click {role} \"{name}\" at ({x:.0f}, {y:.0f})")
         click_at(x, y)
-        return (x, y)
+        return seen
 
     def dump(self, path):
         with open(path, "w") as out:
@@ -332,7 +332,6 @@ class App:
                 self.process.wait()
         if self.process is not None and not self.log.closed:
             self.log.close()
-
 
 
 def settle(timeout=5.0, quiet=0.25):
@@ -410,7 +409,8 @@ class Person:
         return image
 
     def click(self, name, role):
-        return self.app.click(name, role)
+        """Clicks the control; what the screen showed just before goes with the grabs."""
+        self.grabs.append((f"before clicking {name}", self.app.click(name, role)))
 
     def drawer_open(self):
         """The option drawer is open when its buttons stand clear above the brush bar."""
@@ -446,7 +446,6 @@ class Person:
         self.open_drawer()
         self.click("Colour", "push button")
         self.app.find("Colours", "filler")
-        self.shot("the colour panel")
         self.step("pick the magenta preset #FF00FF; the panel closes")
         self.click("#FF00FF", "push button")
         self.app.gone("Colours", "filler")
@@ -481,7 +480,6 @@ class Person:
             self.step(f"pick the first {category} brush in sight; the picker closes")
             wait_for(f"a {category} brush in sight", lambda: self.app.lookup(lambda n: n.startswith(category + " "), "push button"))
             settle()
-            self.shot(f"the {category} brushes")
             in_sight = self.app.lookup(lambda n: n.startswith(category + " "), "push button")
             whole = [(node, seen) for node, seen in in_sight if seen == extents(node)] or in_sight
             brush = whole[0][0].get_name()
@@ -573,7 +571,6 @@ class Person:
         settle()
         self.step("type a word at once: the text view has the keyboard")
         type_text("Hello")
-        self.shot("the text panel with the word")
         self.step("click \"Add text\"; the placement screen shows")
         self.click("Add text", "push button")
         self.app.gone("Add text", "push button")
