@@ -342,7 +342,10 @@ TEST_F(DrawingToolsTest, StrokesFillTheRecentColoursRowOfTheColourPanel) {
     EXPECT_EQ(row->accessibleName(), "Recent colours");
     EXPECT_TRUE(row->isVisible());
     std::vector<std::string> swatches;
-    for (auto* cell : row->findChildren<QAbstractButton*>()) swatches.push_back(cell->accessibleName().toStdString());
+    for (auto* cell : row->findChildren<QAbstractButton*>()) {
+        swatches.push_back(cell->accessibleName().toStdString());
+        EXPECT_GE(cell->height(), 16) << "a swatch one can see and tap";
+    }
     EXPECT_EQ(swatches, (std::vector<std::string>{"#FF0000", "#0000FF"}));
     EXPECT_LT(row->geometry().bottom(), panel->collectionViewColors->geometry().top()) << "the first row";
     delete panel;

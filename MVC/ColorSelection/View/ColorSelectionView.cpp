@@ -83,6 +83,7 @@ void ColorSelectionView::reloadRecentColours() {
     for (const QColor& colour : colours) {
         auto* swatch = makeSwatch(colour, recentcolours::name(colour), recentColoursRow);
         connect(swatch, &QAbstractButton::clicked, this, [this, colour] { selectColour(colour); });
+        swatch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);  // a button's own height is fixed
         layout->addWidget(swatch, 1);
     }
     // Empty places keep the swatches the size of eight.
