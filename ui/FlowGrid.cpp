@@ -126,6 +126,17 @@ void FlowGrid::selectItem(int index, bool animated, ScrollPosition position) {
     QScrollBar* bar = position == ScrollPosition::top ? verticalScrollBar() : horizontalScrollBar();
     double target = position == ScrollPosition::top ? frame.top() : frame.left();
     if (position == ScrollPosition::centred) target = frame.center().x() - viewport()->width() / 2.0;
+    if (position == ScrollPosition::visible) {
+        const bool sideways = source_.layout && source_.layout(viewport()->size()).direction == FlowDirection::horizontal;
+        if (!sideways) bar = verticalScrollBar();
+        const double start = sideways ? frame.left() : frame.top(), end = sideways ? frame.right() : frame.bottom();
+        const double shown = sideways ? viewport()->width() : viewport()->height();
+        // Clear of the fade where more lies beyond the item.
+        const double fade = fadeStart_ ? kFadeLength : 0;
+        target = bar->value();
+        if (start < target + fade) target = start - fade;
+        else if (end > target + shown - fade) target = end - shown + fade;
+    }
     const int value = std::clamp(int(std::lround(target)), bar->minimum(), bar->maximum());
     if (!animated) {
         bar->setValue(value);

@@ -44,7 +44,8 @@ public:
         std::function<FlowLayoutParameters(QSizeF viewport)> layout;
         std::function<void(int index)> didSelectItem;
     };
-    enum class ScrollPosition { none, left, top, centred };
+    // visible: the least scroll that shows the whole item.
+    enum class ScrollPosition { none, left, top, centred, visible };
 
     explicit FlowGrid(QWidget* parent = nullptr);
 

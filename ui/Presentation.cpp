@@ -393,11 +393,19 @@ void ViewControllerBase::present(ViewControllerBase* controller, bool animated, 
     controller->viewWillAppear(animated);
     auto* host = new PresentationHost(controller, presentingView, animated);
     controller->host_ = host;
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == host->window())
-        host->restoreFocus = focus;
+    // The window's focus, also while another window (a file dialog) is the active one.
+    host->restoreFocus = host->window()->focusWidget();
     host->show();
     host->raise();
-    host->setFocus();
+    // The keyboard goes to what was presented: a view that took it as it showed keeps it
+    // (the placement screen, for Return and Escape), a view that takes focus or hands it on
+    // (the text panel, to its text view) gets it, else the layer (Escape closes a panel).
+    QWidget* content = controller->view();
+    QWidget* focus = host->window()->focusWidget();
+    if (!focus || (focus != content && !content->isAncestorOf(focus))) {
+        if (content->focusProxy() || content->focusPolicy() != Qt::NoFocus) content->setFocus(Qt::OtherFocusReason);
+        else host->setFocus(Qt::OtherFocusReason);
+    }
     runOnMain([controller = QPointer<ViewControllerBase>(controller), presenter = QPointer<ViewControllerBase>(this),
                coversPresenter, animated, completion = std::move(completion)] {
         if (controller) controller->viewDidAppear(animated);
@@ -427,7 +435,9 @@ void ViewControllerBase::dismiss(bool animated, std::function<void()> completion
     presenter->presented_ = nullptr;
     target->presenting_ = nullptr;
     target->deleteLater();
-    if (restoreFocus) restoreFocus->setFocus();
+    // The keyboard goes back where it was, else to the screen below.
+    if (restoreFocus && restoreFocus->isVisible()) restoreFocus->setFocus(Qt::OtherFocusReason);
+    else if (presenter->view_) presenter->view_->setFocus(Qt::OtherFocusReason);
     runOnMain([presenter = QPointer<ViewControllerBase>(presenter), coversPresenter, animated,
                completion = std::move(completion)] {
         if (coversPresenter && presenter) presenter->viewDidAppear(animated);

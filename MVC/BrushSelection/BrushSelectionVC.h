@@ -10,7 +10,7 @@
 class BrushSelectionVC : public inkvale::ViewController<BrushSelectionView>, public BrushSelectionDelegate {
     Q_OBJECT
 public:
-    static constexpr QSize kPadSize{350, 450};
+    static constexpr QSize kPadSize{420, 450};  // wide enough for every category tab
     static constexpr QSize kPhoneSize{300, 450};
     static constexpr double kShowChosenTabDelay = 0.05;  // seconds after viewWillAppear
 

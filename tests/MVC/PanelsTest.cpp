@@ -11,6 +11,7 @@
 #include "ui/Palette.h"
 #include "ui/Shell.h"
 #include "ui/Window.h"
+#include "../support/PersonInput.h"
 #include "../support/QtTestApp.h"
 
 #include <QElapsedTimer>
@@ -181,7 +182,7 @@ TEST_F(PanelsTest, BrushPickerWithoutAChoiceShowsChalkAndOutlinesNothing) {
     picker->currentOpacity = 1;
     picker->delegate = &recorder;
     present(picker);
-    EXPECT_EQ(picker->preferredContentSize, QSize(350, 450));
+    EXPECT_EQ(picker->preferredContentSize, QSize(420, 450));
     BrushSelectionView* view = picker->rootView();
     EXPECT_EQ(recorder.sizes, std::vector<double>{5}) << "appearing reports the size once";
     EXPECT_EQ(recorder.opacities, std::vector<double>{1});
@@ -247,6 +248,36 @@ TEST_F(PanelsTest, ReopenedBrushPickerShowsTheChoiceAndAPickOverwritesItInPlace)
     EXPECT_EQ(shared->category, BrushCategories::pattern);
     EXPECT_EQ(shared->brushDetail, patterns[0]);
     EXPECT_FALSE(presented());
+}
+
+// On a tablet every category tab is in sight at once; on a phone they all fit, or a tab
+// shows in part so the row plainly goes on, and a click on that tab brings it into sight.
+TEST_F(PanelsTest, EveryBrushCategoryTabIsInSightOrTheRowShowsItGoesOn) {
+    for (const bool pad : {true, false}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        auto* picker = present(new BrushSelectionVC);
+        BrushSelectionView* view = picker->rootView();
+        int partly = -1, whole = 0;
+        FlowGrid* tabs = view->collectionViewNames;
+        auto seen = [&](int i) { return person::visibleRegion(tabs->cellForItem(i)).boundingRect().width(); };
+        for (int i = 0; i < tabs->numberOfItems(); ++i) {
+            const int width = tabs->cellForItem(i)->width();
+            if (seen(i) >= width - 1) ++whole;
+            else if (seen(i) >= width / 4 && partly < 0) partly = i;
+        }
+        const int count = int(kAllBrushCategories.size());
+        if (pad) {
+            EXPECT_EQ(whole, count);
+        } else if (whole < count) {
+            ASSERT_GE(partly, 0) << "a partly shown tab says the row goes on";
+            person::click(tabs->cellForItem(partly));
+            wait(400);
+            EXPECT_GE(seen(partly), tabs->cellForItem(partly)->width() - 1) << "the clicked tab comes into sight";
+            EXPECT_EQ(view->currenSelCategory, kAllBrushCategories[size_t(partly)]);
+        }
+        window.reset();
+    }
 }
 
 TEST_F(PanelsTest, BrushPickerFadersReportAtOnce) {

@@ -1,159 +1,23 @@
 // The drawing screen's controller in a real window with real clicks and keys: the menus
 // and the permission refusals, clearing and saving with undo, the panels' choices on the
 // canvas's brush, the panels' anchors and styles, and stamping text and pictures.
-#include "BrushSelectionVC.h"
-#include "Canvas.h"
-#include "ColorSelectionVC.h"
-#include "ImageEditor/ImageEditorVC.h"
-#include "ShapeSelectorController.h"
-#include "SizeOpactiySelectorVC.h"
-#include "SketchPad/SketchPadVC.h"
-#include "TextSelection/TextSelectionController.h"
-#include "core/Log.h"
-#include "permissions/testing/ScriptedPermissions.h"
-#include "services/PhotoLibrary.h"
-#include "services/testing/CountingRatingPrompt.h"
-#include "services/testing/RecordingPhotoLibrary.h"
-#include "ui/Fonts.h"
-#include "ui/Shell.h"
-#include "ui/Window.h"
-#include "View/ViewAnimation.h"
-#include "../support/QtTestApp.h"
+#include "SketchPadScreenFixture.h"
+
+#include "fader/LiveFaderView.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextEdit>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
 using namespace inkvale;
+using namespace sketchpad_screen_test;
 
-// Colours compared to the 16 bits a QColor keeps per channel.
-::testing::AssertionResult sameColour(const platform::Color& a, const platform::Color& b) {
-    double ar, ag, ab, aa, br, bg, bb, ba;
-    if (!a.getRed(ar, ag, ab, aa) || !b.getRed(br, bg, bb, ba)) return ::testing::AssertionFailure() << "no RGB form";
-    const double d = std::max({std::abs(ar - br), std::abs(ag - bg), std::abs(ab - bb), std::abs(aa - ba)});
-    if (d < 1e-3) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << ar << ", " << ag << ", " << ab << ", " << aa << ") vs (" << br << ", " << bg
-                                         << ", " << bb << ", " << ba << ")";
-}
-
-class SketchPadControllerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        qtTestApp(true);
-        registerBundleFonts(interfaceFonts());
-        Storyboard::define("Main", "BrushSelectionVC", [] { return new BrushSelectionVC; });
-        Storyboard::define("Main", "SizeOpactiySelectorVC", [] { return new SizeOpactiySelectorVC; });
-        Storyboard::define("Main", "ColorSelectionVC", [] { return new ColorSelectionVC; });
-        Storyboard::define("Main", "ShapeSelectorController", [] { return new ShapeSelectorController; });
-        Storyboard::define("Main", "TextSelectionController", [] { return new TextSelectionController; });
-        Storyboard::define("Main", "ImageEditorVC", [] { return new ImageEditorVC; });
-    }
-
-    void SetUp() override {
-        previousPrompt = setDefaultRatingPrompt(prompt);
-        previousLibrary = setDefaultPhotoLibrary(library);
-        previousPermissions = setDefaultPermissions(permissions);
-        previousSink = platform::setLogSink([this](std::string_view line) { logged.emplace_back(line); });
-    }
-
-    void TearDown() override {
-        permissions->join();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::setLogSink(previousSink);
-        setDefaultPermissions(previousPermissions);
-        setDefaultPhotoLibrary(previousLibrary);
-        setDefaultRatingPrompt(previousPrompt);
-        overrideIsPad(std::nullopt);
-    }
-
-    // A phone- or tablet-sized window showing the drawing screen, settled after set-up.
-    void open(bool pad = false) {
-        overrideIsPad(pad);
-        window = std::make_unique<Window>();
-        window->resize(pad ? QSize(1024, 768) : QSize(390, 844));
-        controller = new SketchPadVC;
-        window->setRootViewController(controller);
-        window->makeKeyAndVisible();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view()->canvas() != nullptr; }, 3000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation In Complete") >= 1; }, 3000));
-        QTest::qWait(350);  // the drawer closes 0.2 s after the bar arrives
-    }
-
-    SketchPadView* view() const { return controller->rootView(); }
-    Canvas& canvas() const { return *view()->canvas(); }
-    QAbstractButton* option(int index) const { return view()->arrOptionsButtons->at(index); }
-    QAbstractButton* brushType(int index) const { return view()->arrBrushTypesButtons->at(index); }
-    int count(const std::string& line) const { return int(std::count(logged.begin(), logged.end(), line)); }
-
-    void openDrawer() {
-        QTest::mouseClick(view()->btnOptionsDrawer, Qt::LeftButton);
-        QTest::qWait(700);
-    }
-    template <class Kind>
-    Kind* presented() const { return qobject_cast<Kind*>(controller->presentedViewController()); }
-    // Waits for an alert (not an action sheet) to be on screen.
-    UIAlertController* waitForAlert() {
-        UIAlertController* alert = nullptr;
-        // The caller checks what came: no alert is a failure it reports itself.
-        (void)QTest::qWaitFor([&] {
-            alert = presented<UIAlertController>();
-            return alert && alert->preferredStyle() == UIAlertControllerStyle::alert && alert->isViewLoaded();
-        }, 3000);
-        return alert;
-    }
-    void tapAction(UIAlertController* alert, const QString& title) {
-        QAbstractButton* button = alert->buttonForAction(title);
-        ASSERT_NE(button, nullptr) << title.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() != alert; }, 3000));
-        QTest::qWait(50);
-    }
-    static QStringList titles(const UIAlertController& alert) {
-        QStringList list;
-        for (const auto& action : alert.actions()) list << action.title;
-        return list;
-    }
-    // A stroke across the middle of the canvas.
-    void paint() {
-        QWidget* surface = view()->drawingArea->viewport();
-        const QPoint from(surface->width() / 4, surface->height() / 2), to(surface->width() * 3 / 4, surface->height() / 2 + 40);
-        QTest::mousePress(surface, Qt::LeftButton, {}, from);
-        for (int i = 1; i <= 10; ++i) QTest::mouseMove(surface, from + (to - from) * i / 10);
-        QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
-    }
-    // The drawing as a replay from its record draws it (what undo and redo show).
-    QImage replayed() const {
-        canvas().redraw();
-        return pixels();
-    }
-    QImage pixels() const {
-        const auto snapshot = canvas().snapshot();
-        return snapshot ? SketchPadView::pictureFromSnapshot(*snapshot) : QImage();
-    }
-
-    std::unique_ptr<Window> window;
-    SketchPadVC* controller = nullptr;
-    std::shared_ptr<CountingRatingPrompt> prompt = std::make_shared<CountingRatingPrompt>();
-    std::shared_ptr<RecordingPhotoLibrary> library = std::make_shared<RecordingPhotoLibrary>();
-    std::shared_ptr<ScriptedPermissions> permissions = std::make_shared<ScriptedPermissions>();
-    std::shared_ptr<RatingPrompt> previousPrompt;
-    std::shared_ptr<PhotoLibrary> previousLibrary;
-    std::shared_ptr<Permissions> previousPermissions;
-    std::vector<std::string> logged;
-    platform::LogSink previousSink;
-};
+class SketchPadControllerTest : public SketchPadScreenTest {};
 
 TEST_F(SketchPadControllerTest, PictureMenuRefusalsAreExplained) {
     struct Row {
@@ -178,7 +42,7 @@ TEST_F(SketchPadControllerTest, PictureMenuRefusalsAreExplained) {
         permissions->answerOnOtherThread = true;  // the platform may answer on any queue
         logged.clear();
 
-        QTest::mouseClick(option(2), Qt::LeftButton);
+        person::click(option(2));
         auto* menu = presented<UIAlertController>();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->title(), "Pick an Image");
@@ -207,10 +71,10 @@ TEST_F(SketchPadControllerTest, ClearAllIsRecordedSoUndoRestoresTheDrawing) {
         const QImage drawn = replayed();
         const size_t elements = canvas().data().elements.size();
         if (row.key) {
-            QTest::keyClick(window.get(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+            person::pressKey(window.get(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
         } else {
             openDrawer();
-            QTest::mouseClick(option(3), Qt::LeftButton);
+            person::click(option(3));
             auto* menu = presented<UIAlertController>();
             ASSERT_NE(menu, nullptr);
             EXPECT_EQ(menu->title(), "Clear Drawing");
@@ -218,7 +82,7 @@ TEST_F(SketchPadControllerTest, ClearAllIsRecordedSoUndoRestoresTheDrawing) {
             tapAction(menu, "Clear All");
         }
         EXPECT_NE(pixels(), drawn) << "cleared";
-        QTest::mouseClick(view()->btnUndo, Qt::LeftButton);
+        person::click(view()->btnUndo);
         EXPECT_EQ(pixels(), drawn) << "undo brings the drawing back";
         EXPECT_EQ(canvas().data().elements.size(), elements);
         EXPECT_EQ(library->images.size(), 0u) << "clearing saves nothing";
@@ -250,7 +114,7 @@ TEST_F(SketchPadControllerTest, SaveAndClearReportsTheOutcomeAndUndoRestores) {
         paint();
         const QImage drawn = replayed();
         openDrawer();
-        QTest::mouseClick(option(3), Qt::LeftButton);
+        person::click(option(3));
         auto* menu = presented<UIAlertController>();
         ASSERT_NE(menu, nullptr);
         tapAction(menu, "Save & Clear");
@@ -266,7 +130,7 @@ TEST_F(SketchPadControllerTest, SaveAndClearReportsTheOutcomeAndUndoRestores) {
         EXPECT_EQ(titles(*alert), QStringList({"OK"}));
         tapAction(alert, "OK");
         EXPECT_NE(pixels(), drawn);
-        QTest::mouseClick(view()->btnUndo, Qt::LeftButton);
+        person::click(view()->btnUndo);
         EXPECT_EQ(pixels(), drawn);
     }
     ASSERT_EQ(library->images.size(), 1u);
@@ -279,7 +143,7 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
     controller->didSelectWithColor(QColor(0, 128, 255));
     const auto before = canvas().currentBrush();
 
-    QTest::mouseClick(brushType(3), Qt::LeftButton);
+    person::click(brushType(3));
     auto* picker = presented<BrushSelectionVC>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->currentSize, 21);
@@ -288,12 +152,13 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
     QTest::qWait(150);
     QAbstractButton* cell = picker->rootView()->collectionViewBrushes->cellForItem(1);
     ASSERT_NE(cell, nullptr);
-    QTest::mouseClick(cell, Qt::LeftButton);
+    const QString picked = cell->accessibleName();
+    person::click(cell);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
 
     EXPECT_EQ(view()->brushSelectionType, BrushSelectionType::brush);
     ASSERT_NE(view()->brushSelectionModel, nullptr);
-    EXPECT_EQ(cell->accessibleName().toStdString(), view()->brushSelectionModel->brushDetail->name);
+    EXPECT_EQ(picked.toStdString(), view()->brushSelectionModel->brushDetail->name);
     EXPECT_EQ(brushType(3)->findChildren<QWidget*>("layer_border", Qt::FindDirectChildrenOnly).size(), 1);
     EXPECT_EQ(brushType(0)->findChildren<QWidget*>("layer_border", Qt::FindDirectChildrenOnly).size(), 0);
     const auto brush = canvas().currentBrush();
@@ -307,19 +172,19 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
 
 TEST_F(SketchPadControllerTest, ColourChosenForTheEraserIsUsedByTheNextPencil) {
     open();
-    QTest::mouseClick(brushType(4), Qt::LeftButton);
+    person::click(brushType(4));
     const auto eraser = canvas().currentBrush();
     ASSERT_NE(eraser, nullptr);
     const double eraserSize = eraser->pointSize;
 
     openDrawer();
-    QTest::mouseClick(option(4), Qt::LeftButton);
+    person::click(option(4));
     auto* panel = presented<ColorSelectionVC>();
     ASSERT_NE(panel, nullptr);
     QTest::qWait(100);
     QAbstractButton* preset = panel->rootView()->collectionViewColors->cellForItem(1);  // #800000
     ASSERT_NE(preset, nullptr);
-    QTest::mouseClick(preset, Qt::LeftButton);
+    person::click(preset);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
 
     const platform::Color maroon(128 / 255.0, 0, 0, 1);
@@ -328,7 +193,7 @@ TEST_F(SketchPadControllerTest, ColourChosenForTheEraserIsUsedByTheNextPencil) {
     EXPECT_DOUBLE_EQ(eraser->pointSize, eraserSize) << "only the colour changed";
     EXPECT_TRUE(sameColour(view()->brushColor, maroon));
 
-    QTest::mouseClick(brushType(0), Qt::LeftButton);
+    person::click(brushType(0));
     ASSERT_NE(canvas().currentBrush(), eraser);
     EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), maroon));
 }
@@ -339,7 +204,7 @@ TEST_F(SketchPadControllerTest, PanelAnchorsAndStylesOnPhoneAndTablet) {
         open(pad);
         openDrawer();
         QAbstractButton* colour = option(4);
-        QTest::mouseClick(colour, Qt::LeftButton);
+        person::click(colour);
         auto* panel = presented<ColorSelectionVC>();
         ASSERT_NE(panel, nullptr);
         const QRect anchor = panel->popoverPresentationController()->sourceRect;
@@ -350,15 +215,15 @@ TEST_F(SketchPadControllerTest, PanelAnchorsAndStylesOnPhoneAndTablet) {
         // A click outside the popover closes it.
         auto* host = window->findChild<QWidget*>("presentationHost");
         ASSERT_NE(host, nullptr);
-        QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(8, host->height() / 3));
+        person::clickAt(host, QPoint(8, host->height() / 3));
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
 
-        QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+        person::pressKey(window.get(), Qt::Key_T, Qt::ControlModifier);
         auto* text = presented<TextSelectionController>();
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->modalPresentationStyle, pad ? UIModalPresentationStyle::pageSheet : UIModalPresentationStyle::popover);
         QTest::qWait(100);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
+        person::pressKey(window.get(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -370,21 +235,20 @@ TEST_F(SketchPadControllerTest, TextAndPicturesArePlacedAsChartlets) {
     const size_t start = canvas().data().elements.size();
 
     // Ctrl+T, type, Ctrl+Return: the placement screen without pinch scaling; Done stamps it.
-    QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+    person::pressKey(window.get(), Qt::Key_T, Qt::ControlModifier);
     auto* text = presented<TextSelectionController>();
     ASSERT_NE(text, nullptr);
     QTest::qWait(100);
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClicks(focus, "Hello");
-    QTest::keyClick(focus, Qt::Key_Return, Qt::ControlModifier);
+    person::typeKeys(window.get(), "Hello");
+    EXPECT_EQ(text->rootView()->textView->toPlainText(), "Hello") << "the text panel's keyboard is its text view";
+    person::pressKey(window.get(), Qt::Key_Return, Qt::ControlModifier);
     ImageEditorVC* editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = presented<ImageEditorVC>()) != nullptr; }, 2000));
     EXPECT_FALSE(editor->isScaleGesture);
     ASSERT_NE(editor->texture, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sketchpad::alpha(*view()->stackUndoRedoOptions) == 0; }, 2000)) << "the bars make way";
     QTest::qWait(400);
-    QTest::mouseClick(editor->rootView()->btnDone, Qt::LeftButton);
+    person::click(editor->rootView()->btnDone);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
     EXPECT_EQ(canvas().data().elements.size(), start + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sketchpad::alpha(*view()->stackUndoRedoOptions) == 1; }, 2000));
@@ -396,7 +260,7 @@ TEST_F(SketchPadControllerTest, TextAndPicturesArePlacedAsChartlets) {
     ASSERT_NE(editor = presented<ImageEditorVC>(), nullptr);
     EXPECT_TRUE(editor->isScaleGesture);
     QTest::qWait(400);
-    QTest::mouseClick(editor->rootView()->btnCancel, Qt::LeftButton);
+    person::click(editor->rootView()->btnCancel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
     EXPECT_EQ(canvas().data().elements.size(), start + 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sketchpad::alpha(*view()->stackUndoRedoOptions) == 1; }, 2000));
@@ -410,13 +274,133 @@ TEST_F(SketchPadControllerTest, TextAndPicturesArePlacedAsChartlets) {
     EXPECT_EQ(alert->title(), "Inkvale App");
     EXPECT_EQ(alert->message(), SketchPadVC::kNoPictureMessage);
     QTest::qWait(300);
-    QTest::mouseClick(alert->buttonForAction("OK"), Qt::LeftButton);
+    person::click(alert->buttonForAction("OK"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->presentedViewController() == nullptr; }, 2000));
     EXPECT_FALSE(editor->rootView()->btnDone->isEnabled());
     editor->rootView()->confirmAction();
-    QTest::mouseClick(editor->rootView()->btnCancel, Qt::LeftButton);
+    person::click(editor->rootView()->btnCancel);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
     EXPECT_EQ(canvas().data().elements.size(), start + 1);
+}
+
+// Each screen over the drawing takes the keyboard, and gives it back to the drawing screen
+// when it closes: the placement screen places on Return and Enter and cancels on Escape.
+TEST_F(SketchPadControllerTest, ThePlacementScreenTakesReturnEnterAndEscape) {
+    struct Row { const char* key; Qt::Key code; bool stamps; };
+    const Row rows[] = {{"Return", Qt::Key_Return, true}, {"Enter", Qt::Key_Enter, true}, {"Escape", Qt::Key_Escape, false}};
+    open();
+    QImage photo(60, 40, QImage::Format_ARGB32);
+    photo.fill(Qt::red);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const size_t before = canvas().data().elements.size();
+        controller->didPickImage(photo);
+        ImageEditorVC* editor = presented<ImageEditorVC>();
+        ASSERT_NE(editor, nullptr);
+        QTest::qWait(400);
+        QWidget* focus = window->focusWidget();
+        EXPECT_TRUE(focus && (focus == editor->view() || editor->view()->isAncestorOf(focus)))
+            << "the keyboard is in the placement screen, not in " << (focus ? focus->metaObject()->className() : "nothing");
+        person::pressKey(window.get(), row.code);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+        EXPECT_EQ(canvas().data().elements.size(), before + (row.stamps ? 1 : 0));
+        focus = window->focusWidget();
+        EXPECT_TRUE(focus && (focus == view() || view()->isAncestorOf(focus))) << "the keyboard is back on the drawing screen";
+    }
+    // Text: the panel's text view has the keyboard at once; the placement screen then takes Return.
+    person::pressKey(window.get(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_NE(presented<TextSelectionController>(), nullptr);
+    person::typeKeys(window.get(), "Hi");
+    EXPECT_EQ(presented<TextSelectionController>()->rootView()->textView->toPlainText(), "Hi");
+    person::pressKey(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presented<ImageEditorVC>() != nullptr; }, 2000));
+    QTest::qWait(400);
+    const size_t before = canvas().data().elements.size();
+    person::pressKey(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+    EXPECT_EQ(canvas().data().elements.size(), before + 1);
+}
+
+TEST_F(SketchPadControllerTest, OnlyTheLeftButtonPaints) {
+    open();
+    const QImage blank = pixels();
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button == Qt::RightButton ? "right" : "middle");
+        paint(button);
+        EXPECT_TRUE(canvas().data().elements.empty());
+        EXPECT_EQ(pixels(), blank);
+    }
+    paint(Qt::LeftButton);
+    EXPECT_EQ(canvas().data().elements.size(), 1u);
+    EXPECT_NE(pixels(), blank);
+}
+
+TEST_F(SketchPadControllerTest, ASizePickedInThePanelReachesTheCurrentBrushAtOnce) {
+    open();
+    person::doubleClick(brushType(1));  // the crayon, chosen by the first click
+    auto* panel = presented<SizeOpactiySelectorVC>();
+    ASSERT_NE(panel, nullptr);
+    QTest::qWait(300);
+    LiveFaderView* fader = nullptr;
+    for (auto* f : panel->view()->findChildren<LiveFaderView*>())
+        if (f->accessibleName() == "Size") fader = f;
+    ASSERT_NE(fader, nullptr);
+    const auto brush = canvas().currentBrush();
+    const double before = brush->pointSize;
+    person::clickAt(fader, QPoint(fader->width() * 4 / 5, fader->height() / 2));
+    EXPECT_NE(view()->brushSize, before);
+    EXPECT_EQ(canvas().currentBrush(), brush) << "the same brush, not picked again";
+    EXPECT_DOUBLE_EQ(brush->pointSize, view()->brushSize);
+}
+
+TEST_F(SketchPadControllerTest, AnAlertRaisedWhileAMenuIsUpIsShownOnceTheMenuHasGone) {
+    open();
+    controller->showClearMenu(option(3));
+    auto* menu = presented<UIAlertController>();
+    ASSERT_NE(menu, nullptr);
+    controller->showAlert("Shown after the menu");
+    EXPECT_EQ(presented<UIAlertController>(), menu) << "the menu stays until it is answered";
+    tapAction(menu, "Cancel");
+    UIAlertController* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "the alert was lost";
+    EXPECT_EQ(alert->message(), "Shown after the menu");
+    tapAction(alert, "OK");
+}
+
+// Ctrl+O and Ctrl+Shift+Delete belong to the drawing screen alone: with a panel, a menu or
+// the placement screen over it they do nothing.
+TEST_F(SketchPadControllerTest, DrawingKeysDoNothingWhileAScreenIsOverTheDrawing) {
+    struct Cover { const char* name; std::function<void()> show; };
+    QImage photo(60, 40, QImage::Format_ARGB32);
+    photo.fill(Qt::blue);
+    const Cover covers[] = {
+        {"colour panel", [this] { controller->showColorPanel(option(4)); }},
+        {"clear menu", [this] { controller->showClearMenu(option(3)); }},
+        {"placement screen", [this, photo] { controller->openImageEditor(photo, true); }},
+    };
+    open();
+    paint();
+    const QImage drawn = replayed();
+    permissions->library = AuthorizationStatus::authorized;
+    permissions->libraryAnswer = AuthorizationStatus::authorized;
+    for (const Cover& cover : covers) {
+        SCOPED_TRACE(cover.name);
+        cover.show();
+        ViewControllerBase* shown = controller->presentedViewController();
+        ASSERT_NE(shown, nullptr);
+        QTest::qWait(300);
+        permissions->libraryRequests = 0;
+        person::pressKey(window.get(), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
+        person::pressKey(window.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::qWait(200);
+        EXPECT_EQ(pixels(), drawn) << "nothing cleared";
+        EXPECT_EQ(controller->presentedViewController(), shown);
+        EXPECT_EQ(permissions->libraryRequests, 0) << "no picture asked for";
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<QFileDialog*>(top) && top->isVisible()) << "no file dialog";
+        controller->dismiss(false);
+        QTest::qWait(100);
+    }
 }
 
 TEST_F(SketchPadControllerTest, OrientationIsLoggedAndTheCancelOfPickingToo) {

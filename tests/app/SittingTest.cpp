@@ -18,6 +18,7 @@
 #include "services/PhotoLibrary.h"
 #include "ui/Shell.h"
 #include "ui/Window.h"
+#include "../support/PersonInput.h"
 #include "../support/QtTestApp.h"
 
 #include <QDir>
@@ -89,27 +90,21 @@ protected:
         const QString name = QString("controller-%1-%2-%3.png").arg(pad ? "tablet" : "phone").arg(shotNumber, 2, 10, QChar('0')).arg(step);
         grab.save(QDir(shots).filePath(name));
     }
+    // Every click, drag and key goes through the window, as a person's does.
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton);
+        person::click(widget);
     }
-    void clickAt(QWidget* widget, QPoint at) { QTest::mouseClick(widget, Qt::LeftButton, {}, at); }
     static void clickFader(LiveFaderView* fader, double value) {
         ASSERT_NE(fader, nullptr);
         const double share = (value - fader->minValue()) / (fader->maxValue() - fader->minValue());
-        QTest::mouseClick(fader, Qt::LeftButton, {}, QPoint(int(std::ceil(share * fader->width())), fader->height() / 2));
+        person::clickAt(fader, QPoint(int(std::ceil(share * fader->width())), fader->height() / 2));
     }
-    static void drag(QWidget* target, std::vector<QPoint> points) {
-        QTest::mousePress(target, Qt::LeftButton, {}, points.front());
-        for (size_t i = 1; i < points.size(); ++i) {
-            const QPoint from = points[i - 1], to = points[i];
-            for (int s = 1; s <= 8; ++s) QTest::mouseMove(target, from + (to - from) * s / 8, 5);
-        }
-        QTest::mouseRelease(target, Qt::LeftButton, {}, points.back());
-    }
+    // "Options" clicked as a person would when the drawer is closed; the drawer's spring settles.
     void openDrawer() {
-        click(view()->btnOptionsDrawer);
-        QTest::qWait(700);
+        if (!view()->btnOptionsDrawer->isSelected()) person::click(view()->btnOptionsDrawer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view()->btnOptionsDrawer->isSelected(); }, 2000)) << "the drawer opens";
+        QTest::qWait(100);
     }
     QAbstractButton* option(const char* name) const { return view()->findChild<QAbstractButton*>(name); }
     QWidget* surface() const { return view()->drawingArea->viewport(); }
@@ -157,11 +152,12 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     QTest::qWait(1200);  // the bar slides in, the drawer closes
     QApplication::setActiveWindow(delegate.window.get());
     Canvas& canvas = *view()->canvas();
+    EXPECT_EQ(delegate.window->windowHandle()->title(), "Inkvale") << "the title the window manager shows";
     shot("start");
 
     // 1. A double tap on the pencil: the size and opacity picker.
     QAbstractButton* pencil = view()->arrBrushTypesButtons->at(0);
-    QTest::mouseDClick(pencil, Qt::LeftButton);
+    person::doubleClick(pencil);
     ASSERT_TRUE(waitPresented(true));
     auto* sizePicker = presented<SizeOpactiySelectorVC>();
     ASSERT_NE(sizePicker, nullptr);
@@ -172,7 +168,7 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     // A click outside the popover closes it.
     auto* host = delegate.window->findChild<QWidget*>("presentationHost");
     ASSERT_NE(host, nullptr);
-    QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(8, host->height() / 3));
+    person::clickAt(host, QPoint(8, host->height() / 3));
     ASSERT_TRUE(waitPresented(false));
     const double size = view()->brushSize, opacity = view()->brushOpacity;
     EXPECT_NEAR(opacity, 0.8, 0.02);
@@ -212,10 +208,10 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
 
     // 4. Paint with it.
     const int w = surface()->width(), h = surface()->height();
-    drag(surface(), {QPoint(w / 6, h / 5), QPoint(w / 2, h / 4), QPoint(w * 5 / 6, h / 5)});
+    person::drag(surface(), {QPoint(w / 6, h / 5), QPoint(w / 2, h / 4), QPoint(w * 5 / 6, h / 5)});
     shot("painted");
 
-    // 5. Text in another face, added with Ctrl+Return, placed with Done.
+    // 5. Text in another face, added with Ctrl+Return, placed with Return.
     openDrawer();
     click(option("btnText"));
     ASSERT_TRUE(waitPresented(true));
@@ -229,28 +225,29 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     QWidget* faces = textView->pickerView()->collectionView();
     const QPoint middle = faces->mapFrom(picker, QPoint(picker->width() / 2, picker->height() / 2));
     const int step = int(textView->pickerView()->cellSize + textView->pickerView()->cellSpacing);
-    clickAt(faces, middle + QPoint(std::min(step, faces->width() / 2 - 20), 0));
+    person::clickAt(faces, middle + QPoint(std::min(step, faces->width() / 2 - 20), 0));
     (void)QTest::qWaitFor([&] { return textView->pickerView()->selectedIndex() != firstFace; }, 2000);
     // On the tablet's wide cells the neighbour lies outside the tap point: turn the picker on by one.
     if (pad && textView->pickerView()->selectedIndex() == firstFace) textView->pickerView()->selectItem(firstFace + 1, true);
     QTest::qWait(300);
     EXPECT_NE(textView->pickerView()->selectedIndex(), firstFace) << "another face";
     click(textView->textView);
-    QTest::keyClicks(QApplication::focusWidget(), "Inkvale");
+    person::typeKeys(delegate.window.get(), "Inkvale");
+    EXPECT_EQ(textView->textView->toPlainText(), "Inkvale");
     shot("text-panel");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    person::pressKey(delegate.window.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return presented<ImageEditorVC>() != nullptr; }, 3000));
     auto* editor = presented<ImageEditorVC>();
     EXPECT_FALSE(editor->isScaleGesture);
     shot("text-placement");
     const size_t beforeText = canvas.data().elements.size();
-    click(editor->rootView()->btnDone);
+    person::pressKey(delegate.window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitPresented(false));
     EXPECT_EQ(canvas.data().elements.size(), beforeText + 1);
     QTest::qWait(500);
     shot("text-stamped");
 
-    // 6. A picture from the file dialog, turned by its handle, placed with Done.
+    // 6. A picture from the file dialog, turned by its handle, placed with Return.
     QImage picture(120, 80, QImage::Format_ARGB32);
     picture.fill(QColor(230, 40, 40));
     const QString picturePath = scratch.filePath("red-card.png");
@@ -274,10 +271,12 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     QTest::qWait(200);
     auto* fileName = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(fileName, nullptr);
-    fileName->setFocus();
-    QTest::keyClicks(fileName, picturePath);
+    click(fileName);
+    person::pressKey(fileName, Qt::Key_A, Qt::ControlModifier);  // over what the field holds
+    person::typeKeys(fileName, picturePath);
+    ASSERT_EQ(fileName->text(), picturePath);
     shot("file-dialog", dialog);
-    QTest::keyClick(fileName, Qt::Key_Return);
+    person::pressKey(fileName, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return presented<ImageEditorVC>() != nullptr; }, 3000));
     editor = presented<ImageEditorVC>();
     EXPECT_TRUE(editor->isScaleGesture);
@@ -287,12 +286,12 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     const QPoint handle = QPointF(placement->handleCenter().x, placement->handleCenter().y).toPoint();
     const QPoint arm = handle - centre;
     const QPoint turned = centre + QPoint(-arm.y(), arm.x()) / 2 + arm / 2;  // about 45 degrees
-    drag(placement->stage->viewport(), {placement->stage->viewport()->mapFrom(placement, handle),
-                                        placement->stage->viewport()->mapFrom(placement, turned)});
+    person::drag(placement->stage->viewport(), {placement->stage->viewport()->mapFrom(placement, handle),
+                                                placement->stage->viewport()->mapFrom(placement, turned)});
     EXPECT_GT(std::abs(placement->currentAngle), 0.3);
     shot("picture-placement");
     const size_t beforePicture = canvas.data().elements.size();
-    click(placement->btnDone);
+    person::pressKey(delegate.window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitPresented(false));
     EXPECT_EQ(canvas.data().elements.size(), beforePicture + 1);
     QTest::qWait(500);
@@ -312,7 +311,7 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     click(rectangle);
     ASSERT_TRUE(waitPresented(false));
     const size_t beforeShape = canvas.data().elements.size();
-    drag(surface(), {QPoint(w / 5, h * 3 / 5), QPoint(w * 4 / 5, h * 4 / 5)});
+    person::drag(surface(), {QPoint(w / 5, h * 3 / 5), QPoint(w * 4 / 5, h * 4 / 5)});
     QTest::qWait(300);
     EXPECT_GT(canvas.data().elements.size(), beforeShape);
     shot("rectangle");

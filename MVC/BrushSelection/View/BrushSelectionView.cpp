@@ -3,10 +3,41 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 using namespace inkvale;
+
+namespace {
+
+constexpr double kTabPadding = 6;        // each side of a tab's name
+constexpr double kPartlyShownTab = 0.6;  // of the next tab, when not all fit
+
+}  // namespace
+
+double BrushSelectionView::tabWidth(double rowWidth, double widestName) {
+    const double count = double(kAllBrushCategories.size());
+    const double least = widestName + 2 * kTabPadding;
+    if (rowWidth <= 0 || least * count <= rowWidth) return rowWidth / count;
+    const double whole = std::max(1.0, std::floor(rowWidth / least - kPartlyShownTab));
+    return rowWidth / (whole + kPartlyShownTab);
+}
+
+double BrushSelectionView::widestTabName() const {
+    double widest = 0;
+    const auto font = fontNamed("SourceSansPro-Bold", kTabFontSize);
+    QFont measured = font ? *font : this->font();
+    if (font) setFontPoints(measured, kTabFontSize);
+    const QFontMetricsF metrics(measured);
+    for (const BrushCategories category : kAllBrushCategories) {
+        const auto raw = rawValue(category);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(raw.data(), qsizetype(raw.size()))));
+    }
+    return widest;
+}
 
 void BrushSelectionView::setup() {
     View::setup();
@@ -41,12 +72,13 @@ void BrushSelectionView::setup() {
     sliderOpacity = section->sliderOpacity;
     viewOpacityDisplayer = section->viewOpacityDisplayer;
 
-    // Tabs: a third of the row wide, half its height, in one line that scrolls sideways.
+    // Tabs: as wide as tabWidth says, half the row's height, in one line that scrolls sideways.
     collectionViewNames->setDataSource({
         [] { return int(kAllBrushCategories.size()); },
         [this](int row, QWidget* parent) { return makeTab(row, parent); },
-        [](QSizeF size) {
-            FlowLayoutParameters layout{FlowDirection::horizontal, {size.width() / 3, size.height() / 2}, 0, 0, {}};
+        [this](QSizeF size) {
+            const double width = tabWidth(size.width(), widestTabName());
+            FlowLayoutParameters layout{FlowDirection::horizontal, {width, size.height() / 2}, 0, 0, {}};
             layout.insets = QMarginsF(0, size.height() / 4, 0, size.height() / 4);
             return layout;
         },
@@ -117,6 +149,7 @@ void BrushSelectionView::selectCategory(int row) {
     currenSelCategory = kAllBrushCategories[size_t(row)];
     collectionViewNames->reloadData();
     collectionViewBrushes->reloadData();
+    collectionViewNames->selectItem(row, true, FlowGrid::ScrollPosition::visible);  // a partly shown tab comes into view
 }
 
 void BrushSelectionView::selectBrush(int row) {

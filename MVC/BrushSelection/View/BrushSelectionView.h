@@ -18,6 +18,11 @@ public:
     using View::View;
     void setup() override;
 
+    // The width of one category tab in a row `rowWidth` wide when the widest name needs
+    // `widestName`: all tabs share the row when they fit, else as many as fit and a part of
+    // the next, so the row plainly goes on.
+    static double tabWidth(double rowWidth, double widestName);
+
     // Outlets.
     inkvale::LiveFaderView* sliderSize = nullptr;
     QLabel* lblSize = nullptr;
@@ -47,6 +52,7 @@ private:
     QAbstractButton* makeTab(int row, QWidget* parent);
     QAbstractButton* makeThumbnail(int row, QWidget* parent);
     const BrushDetailList& shownEntries() const;
+    double widestTabName() const;
 
     inkvale::WeakDelegate<BrushSelectionDelegate> delegate_;
 };

@@ -1,5 +1,7 @@
 #include "BarPanel.h"
 
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -76,38 +78,133 @@ QImage blurredShadow(const QPainterPath& path, QSize size, double blur, const QC
     return out;
 }
 
-BarPanel::BarPanel(const QString& outlet, QWidget* parent) : QWidget(parent), content_(new QWidget(this)) {
+// Paints the panel's shadow over the panel's geometry; input passes through to what lies
+// below.
+class BarPanel::ShadowView final : public QWidget {
+public:
+    explicit ShadowView(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setShadow(const PanelShadow& shadow) {
+        shadow_ = shadow;
+        image_ = {};
+        update();
+    }
+    void setOpacity(double opacity) {
+        if (opacity_ == opacity) return;
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { image_ = {}; }
+    void paintEvent(QPaintEvent*) override {
+        if (shadow_.opacity <= 0 || opacity_ <= 0) return;
+        if (image_.isNull() || image_.devicePixelRatio() != devicePixelRatioF()) {
+            QColor grey = kShadowGrey;
+            grey.setAlphaF(float(shadow_.opacity));
+            const QRectF white(kShadowRoom, kShadowRoom, width() - 2 * kShadowRoom, height() - kShadowRoom);
+            const QPainterPath shape =
+                topRoundedRect(white.adjusted(0, shadow_.pathInsetY, 0, -shadow_.pathInsetY), shadow_.cornerRadius)
+                    .translated(shadow_.offset);
+            image_ = blurredShadow(shape, size(), shadow_.blurRadius, grey, devicePixelRatioF());
+        }
+        QPainter painter(this);
+        painter.setOpacity(opacity_);
+        painter.drawImage(QPointF(0, 0), image_);
+    }
+
+private:
+    PanelShadow shadow_;
+    double opacity_ = 1;
+    QImage image_;  // cached for the current size and shadow
+};
+
+BarPanel::BarPanel(const QString& outlet, QWidget* parent)
+    : QWidget(parent), content_(new QWidget(this)), shadowView_(new ShadowView(parent)), opacity_(new QGraphicsOpacityEffect(this)) {
     setObjectName(outlet);
     content_->setObjectName(outlet + "Content");
+    shadowView_->setObjectName(outlet + "Shadow");
+    opacity_->setOpacity(1);
+    setGraphicsEffect(opacity_);
+    connect(opacity_, &QGraphicsOpacityEffect::opacityChanged, shadowView_, [this](qreal value) {
+        if (shadowView_) shadowView_->setOpacity(value);
+    });
+    followPanel();
 }
+
+BarPanel::~BarPanel() { delete shadowView_.data(); }
+
+QWidget* BarPanel::shadowView() const { return shadowView_.data(); }
 
 void BarPanel::setShadow(const PanelShadow& shadow) {
     if (shadow_ == shadow) return;
     shadow_ = shadow;
-    shadowImage_ = {};
+    if (shadowView_) shadowView_->setShadow(shadow);
+    setMask(whiteRegion());
     update();
+}
+
+void BarPanel::followPanel() {
+    if (!shadowView_) return;
+    shadowView_->setGeometry(geometry());
+    shadowView_->stackUnder(this);
+}
+
+bool BarPanel::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+            if (shadowView_) shadowView_->show();
+            followPanel();
+            break;
+        case QEvent::Hide:
+            if (shadowView_) shadowView_->hide();
+            break;
+        case QEvent::Move:
+        case QEvent::ZOrderChange: followPanel(); break;
+        default: break;
+    }
+    return QWidget::event(event);
 }
 
 void BarPanel::resizeEvent(QResizeEvent*) {
     content_->setGeometry(kShadowRoom, kShadowRoom, std::max(0, width() - 2 * kShadowRoom), std::max(0, height() - kShadowRoom));
-    shadowImage_ = {};
+    // Only the white part takes input; the room for the shadow and the round corners let
+    // it through.
+    setMask(whiteRegion());
+    followPanel();
+}
+
+QRegion BarPanel::whiteRegion() const {
+    // Every pixel the white touches, its soft edge included.
+    QImage coverage(size().expandedTo(QSize(1, 1)), QImage::Format_Alpha8);
+    coverage.fill(0);
+    {
+        QPainter painter(&coverage);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(topRoundedRect(QRectF(frameOf(rect())), shadow_.cornerRadius), Qt::black);
+    }
+    QRegion region;
+    for (int y = 0; y < coverage.height(); ++y) {
+        const uchar* row = coverage.constScanLine(y);
+        int start = -1;
+        for (int x = 0; x <= coverage.width(); ++x) {
+            const bool covered = x < coverage.width() && row[x] > 0;
+            if (covered && start < 0) start = x;
+            if (!covered && start >= 0) {
+                region += QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return region;
 }
 
 void BarPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF white(kShadowRoom, kShadowRoom, width() - 2 * kShadowRoom, height() - kShadowRoom);
-    if (shadow_.opacity > 0) {
-        if (shadowImage_.isNull() || shadowImage_.devicePixelRatio() != devicePixelRatioF()) {
-            QColor grey = kShadowGrey;
-            grey.setAlphaF(float(shadow_.opacity));
-            const QPainterPath shape =
-                topRoundedRect(white.adjusted(0, shadow_.pathInsetY, 0, -shadow_.pathInsetY), shadow_.cornerRadius)
-                    .translated(shadow_.offset);
-            shadowImage_ = blurredShadow(shape, size(), shadow_.blurRadius, grey, devicePixelRatioF());
-        }
-        painter.drawImage(QPointF(0, 0), shadowImage_);
-    }
     painter.fillPath(topRoundedRect(white, shadow_.cornerRadius), Qt::white);
 }
 

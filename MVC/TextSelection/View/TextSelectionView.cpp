@@ -141,6 +141,7 @@ void TextSelectionView::setup() {
                                 .arg(kTextViewCornerRadius));
     textView->setPlaceholder(QString("Type your text"));
     textView->setMinimumHeight(56);
+    setFocusProxy(textView);  // the panel's keyboard goes to the text at once
     column->addWidget(textView, 1);
 
     // The font picker.
