@@ -90,14 +90,6 @@ protected:
         const QString name = QString("controller-%1-%2-%3.png").arg(pad ? "tablet" : "phone").arg(shotNumber, 2, 10, QChar('0')).arg(step);
         grab.save(QDir(shots).filePath(name));
     }
-    // A grab outside the numbered steps (only when grabs are asked for).
-    void extraShot(const QString& name) {
-        if (shots.isEmpty()) return;
-        QTest::qWait(450);
-        QWidget* top = delegate.window.get();
-        top->screen()->grabWindow(top->winId()).toImage().save(
-            QDir(shots).filePath(QString("controller-%1-%2.png").arg(pad ? "tablet" : "phone", name)));
-    }
     // Every click, drag and key goes through the window, as a person's does.
     void click(QWidget* widget) {
         ASSERT_NE(widget, nullptr);
@@ -192,26 +184,9 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     ASSERT_TRUE(waitPresented(false));
     EXPECT_EQ(view()->brushSelectionType, BrushSelectionType::brush);
     EXPECT_DOUBLE_EQ(canvas.currentBrush()->pointSize, size);
-    if (!shots.isEmpty()) {
-        // Every brush category once, each tab clicked as a person would; an outside click closes.
-        click(view()->arrBrushTypesButtons->at(3));
-        ASSERT_TRUE(waitPresented(true));
-        auto* brushes = presented<BrushSelectionVC>()->rootView();
-        for (int row = 0; QAbstractButton* tab = brushes->collectionViewNames->cellForItem(row); ++row) {
-            brushes->collectionViewNames->ensureWidgetVisible(tab);
-            QTest::qWait(100);
-            click(tab);
-            extraShot(QString("brushes-%1-%2").arg(row + 1).arg(tab->accessibleName().toLower()));
-        }
-        auto* layer = delegate.window->findChild<QWidget*>("presentationHost");
-        ASSERT_NE(layer, nullptr);
-        person::clickAt(layer, QPoint(8, layer->height() / 3));
-        ASSERT_TRUE(waitPresented(false));
-    }
 
     // 3. The colour panel: a blue preset.
     openDrawer();
-    extraShot("drawer-open");
     click(option("btnColor"));
     ASSERT_TRUE(waitPresented(true));
     auto* colours = presented<ColorSelectionVC>();
