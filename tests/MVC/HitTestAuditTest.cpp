@@ -1,10 +1,12 @@
 // Every control works where it is drawn: in each state of the drawing screen, at a phone and
 // a tablet size, every visible, enabled control with an accessible name is what the window
 // finds at the middle of the part of it a person sees. Below a presented screen only that
-// screen is walked (the layer under it takes every click by design).
+// screen is walked (the layer under it takes every click by design). Full screen and back
+// leaves the window as it was, its bars answering clicks.
 #include "SketchPadScreenFixture.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QScreen>
 
 namespace {
 
@@ -114,6 +116,64 @@ TEST_P(HitTestAuditTest, EveryNamedControlIsWhatTheWindowFindsAtItsMiddle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HitTestAuditTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "tablet" : "phone"; });
+
+}  // namespace
+
+namespace {
+
+using namespace sketchpad_screen_test;
+
+// Full screen and back, as a person clicks it: the window shows the bars as before, pixel for
+// pixel, and every control of the brush bar and the drawer's toggle answers a click at its
+// visible middle.
+class FullScreenAndBackTest : public SketchPadScreenTest, public ::testing::WithParamInterface<bool> {
+protected:
+    QImage grabWindow() const { return window->screen()->grabWindow(window->winId()).toImage(); }
+};
+
+TEST_P(FullScreenAndBackTest, TheBarsComeBackWhereTheyWereAndAnswerClicks) {
+    open(GetParam());
+    const QImage before = grabWindow();
+    person::click(view()->btnFullScreenPreview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation out Complete") == 1; }, 3000));
+    person::click(view()->btnFullScreenPreview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation In Complete") == 2; }, 3000));
+    QTest::qWait(400);  // the fades end after the spring
+    const QImage after = grabWindow();
+    ASSERT_EQ(after.size(), before.size());
+    int differing = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the window differ from before full screen";
+
+    struct Click {
+        const char* name;
+        QAbstractButton* button;
+        std::function<bool()> answered;
+    };
+    const Click clicks[] = {
+        {"Crayon", brushType(1), [this] { return view()->brushSelectionType == BrushSelectionType::crayon; }},
+        {"Bristle pen", brushType(2), [this] { return view()->brushSelectionType == BrushSelectionType::pen; }},
+        {"Eraser", brushType(4), [this] { return view()->brushSelectionType == BrushSelectionType::eraser; }},
+        {"Pencil", brushType(0), [this] { return view()->brushSelectionType == BrushSelectionType::pencil; }},
+        {"Brushes", brushType(3), [this] { return presented<BrushSelectionVC>() != nullptr; }},
+        {"Options", view()->btnOptionsDrawer, [this] { return view()->btnOptionsDrawer->isSelected(); }},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.button->accessibleName(), c.name);
+        QTest::qWait(400);  // a double click would open the size panel
+        person::click(c.button);
+        EXPECT_TRUE(QTest::qWaitFor(c.answered, 2000));
+        if (ViewControllerBase* shown = controller->presentedViewController()) {
+            shown->dismiss(false);
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FullScreenAndBackTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "tablet" : "phone"; });
 
 }  // namespace

@@ -78,7 +78,7 @@ QImage blurredShadow(const QPainterPath& path, QSize size, double blur, const QC
     return out;
 }
 
-// Paints the panel's shadow over the panel's geometry; input passes through to what lies
+// Paints the panel's shadow around and under the panel; input passes through to what lies
 // below.
 class BarPanel::ShadowView final : public QWidget {
 public:
@@ -148,7 +148,7 @@ void BarPanel::setShadow(const PanelShadow& shadow) {
 
 void BarPanel::followPanel() {
     if (!shadowView_) return;
-    shadowView_->setGeometry(geometry());
+    shadowView_->setGeometry(geometry().adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, 0));
     shadowView_->stackUnder(this);
 }
 
@@ -169,9 +169,8 @@ bool BarPanel::event(QEvent* event) {
 }
 
 void BarPanel::resizeEvent(QResizeEvent*) {
-    content_->setGeometry(kShadowRoom, kShadowRoom, std::max(0, width() - 2 * kShadowRoom), std::max(0, height() - kShadowRoom));
-    // Only the white part takes input; the room for the shadow and the round corners let
-    // it through.
+    content_->setGeometry(rect());
+    // The round corners let input through.
     setMask(whiteRegion());
     followPanel();
 }
@@ -183,7 +182,7 @@ QRegion BarPanel::whiteRegion() const {
     {
         QPainter painter(&coverage);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(topRoundedRect(QRectF(frameOf(rect())), shadow_.cornerRadius), Qt::black);
+        painter.fillPath(topRoundedRect(QRectF(rect()), shadow_.cornerRadius), Qt::black);
     }
     QRegion region;
     for (int y = 0; y < coverage.height(); ++y) {
@@ -204,8 +203,7 @@ QRegion BarPanel::whiteRegion() const {
 void BarPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF white(kShadowRoom, kShadowRoom, width() - 2 * kShadowRoom, height() - kShadowRoom);
-    painter.fillPath(topRoundedRect(white, shadow_.cornerRadius), Qt::white);
+    painter.fillPath(topRoundedRect(QRectF(rect()), shadow_.cornerRadius), Qt::white);
 }
 
 }  // namespace sketchpad

@@ -1,9 +1,13 @@
 #pragma once
 // A white panel with rounded top corners and a soft drop shadow that may reach above it.
-// Its frame is the white part; the widget itself is larger by the room the shadow needs,
-// and its children go into contentView, which covers the frame. Only the white part takes
-// input (a mask to its round-cornered shape): the shadow is painted by a companion widget that input passes through,
-// kept right under the panel, as large, shown and as opaque as it.
+// The widget is the white part; only it takes input (a mask to its round-cornered shape).
+// The shadow is painted by a companion widget larger by the room the shadow needs, that
+// input passes through, kept right under the panel, shown and as opaque as it.
+//
+// The mask's bounding box starts at the widget's corner on purpose: the panel fades through
+// a graphics effect, and Qt renders a masked widget for an effect with the mask's bounding
+// corner at the widget's corner, so a mask that started further in would draw the panel
+// shifted by that much (and the effect keeps that picture once the fade has ended).
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -24,17 +28,16 @@ struct PanelShadow {
 class BarPanel : public QWidget {
     Q_OBJECT
 public:
-    // Room around the frame for the shadow (points).
+    // Room around the panel for its shadow (points): left, above and right.
     static constexpr int kShadowRoom = 24;
 
     BarPanel(const QString& outlet, QWidget* parent);
     ~BarPanel() override;
     QWidget* contentView() const { return content_; }
 
-    // The white part, in the parent's coordinates.
-    QRect frame() const { return geometry().adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, 0); }
-    void setFrame(const QRect& frame) { setGeometry(frame.adjusted(-kShadowRoom, -kShadowRoom, kShadowRoom, 0)); }
-    static QRect frameOf(const QRect& geometry) { return geometry.adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, 0); }
+    // The white part, in the parent's coordinates: the widget's geometry.
+    QRect frame() const { return geometry(); }
+    void setFrame(const QRect& frame) { setGeometry(frame); }
     QPointF center() const { return QRectF(frame()).center(); }
 
     const PanelShadow& shadow() const { return shadow_; }
