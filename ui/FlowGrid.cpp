@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace inkvale {
 
@@ -89,14 +90,10 @@ void FlowGrid::setDataSource(DataSource source) {
 }
 
 void FlowGrid::reloadData() {
-    // A reload may come from a cell's own click: the old cells leave the grid now and are
-    // deleted once that event is done.
-    for (QAbstractButton* cell : cells_) {
-        cell->hide();
-        cell->setParent(nullptr);
-        cell->deleteLater();
-    }
-    cells_.clear();
+    const std::vector<QAbstractButton*> old = std::exchange(cells_, {});
+    int focused = -1;
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i]->hasFocus()) focused = int(i);
     const int count = source_.numberOfItems ? std::max(0, source_.numberOfItems()) : 0;
     for (int i = 0; i < count; ++i) {
         QAbstractButton* cell = source_.cellForItem(i, content_);
@@ -108,6 +105,19 @@ void FlowGrid::reloadData() {
         cells_.push_back(cell);
     }
     layoutCells();
+    // The keyboard stays on the same item. Were it left on a cell that goes, Qt would pass it
+    // along the focus chain, and each cell it passed would scroll the grid to itself.
+    if (focused >= 0) {
+        if (QAbstractButton* same = cellForItem(std::min(focused, count - 1))) same->setFocus(Qt::OtherFocusReason);
+        else setFocus(Qt::OtherFocusReason);
+    }
+    // A reload may come from a cell's own click: the old cells leave the grid now and are
+    // deleted once that event is done.
+    for (QAbstractButton* cell : old) {
+        cell->hide();
+        cell->setParent(nullptr);
+        cell->deleteLater();
+    }
 }
 
 QAbstractButton* FlowGrid::cellForItem(int index) const {
@@ -142,14 +152,18 @@ void FlowGrid::selectItem(int index, bool animated, ScrollPosition position) {
         bar->setValue(value);
         return;
     }
-    if (scroll_) scroll_->stop();
-    scroll_ = new QVariantAnimation(this);
+    // One animation, kept for the grid's life: a newer scroll takes over from a running one.
+    if (!scroll_) {
+        scroll_ = new QVariantAnimation(this);
+        scroll_->setDuration(250);
+        scroll_->setEasingCurve(QEasingCurve::OutCubic);
+    }
+    scroll_->stop();
+    disconnect(scroll_, &QVariantAnimation::valueChanged, nullptr, nullptr);
     scroll_->setStartValue(bar->value());
     scroll_->setEndValue(value);
-    scroll_->setDuration(250);
-    scroll_->setEasingCurve(QEasingCurve::OutCubic);
     connect(scroll_, &QVariantAnimation::valueChanged, bar, [bar](const QVariant& v) { bar->setValue(v.toInt()); });
-    scroll_->start(QAbstractAnimation::DeleteWhenStopped);
+    scroll_->start();
 }
 
 void FlowGrid::resizeEvent(QResizeEvent* event) {

@@ -170,6 +170,41 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
     EXPECT_TRUE(sameColour(brush->color(), platform::Color(0, 128 / 255.0, 1, 1)));
 }
 
+// Each category, as a person picks it: its tab clicked at its visible middle shows the
+// category from its first brush, whole and in sight, and a click there takes that brush.
+TEST_F(SketchPadControllerTest, EveryBrushCategoryOpensAtItsFirstBrush) {
+    for (const bool pad : {true, false}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        for (const BrushCategories category : kAllBrushCategories) {
+            const QString name = QString::fromUtf8(rawValue(category).data(), qsizetype(rawValue(category).size()));
+            SCOPED_TRACE(name.toStdString());
+            person::click(brushType(3));
+            auto* picker = presented<BrushSelectionVC>();
+            ASSERT_NE(picker, nullptr);
+            QTest::qWait(300);  // the popover settles
+            QWidget* tab = person::named(picker->rootView(), name);
+            ASSERT_NE(tab, nullptr);
+            person::click(tab);
+            QTest::qWait(400);  // the tab row's scroll ends
+            EXPECT_EQ(picker->rootView()->currenSelCategory, category);
+            QAbstractButton* first = picker->rootView()->collectionViewBrushes->cellForItem(0);
+            ASSERT_NE(first, nullptr);
+            const auto& entry = brushCatalog().at(category).front();
+            EXPECT_EQ(first->accessibleName().toStdString(), entry->name);
+            EXPECT_EQ(person::visibleRegion(first), QRegion(QRect(first->mapTo(window.get(), QPoint()), first->size())))
+                << "the first brush is whole and in sight";
+            person::click(first);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+            ASSERT_NE(view()->brushSelectionModel, nullptr);
+            EXPECT_EQ(view()->brushSelectionModel->brushDetail, entry);
+            QTest::qWait(300);  // a click on "Brushes" this soon would be a double click
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SketchPadControllerTest, ColourChosenForTheEraserIsUsedByTheNextPencil) {
     open();
     person::click(brushType(4));

@@ -396,6 +396,26 @@ class Person:
         w, h = pw / 4, ph / 3
         return (px + (i % 4) * w + 8, py + (i // 4) * h + 8, w - 16, h - 16)
 
+    def clean_cell(self):
+        """The next place in turn that holds nothing drawn yet (the places are reused once all
+        twelve have been); when every place holds something, the paper is cleared first."""
+        screen = settle()
+        for _ in range(12):
+            box = self.cell()
+            if not inked(screen, box):
+                return box
+        self.step("every place on the paper holds something: Clear All for blank paper")
+        self.clear_all()
+        return self.cell()
+
+    def clear_all(self):
+        """"Clear All" from the drawer's "Clear" menu; the grab after it."""
+        self.open_drawer()
+        self.click("Clear", "push button")
+        self.click("Clear All", "push button")
+        self.app.gone("Clear All", "push button")
+        return self.shot("after Clear All")
+
     # --- steps
 
     def step(self, text):
@@ -614,11 +634,7 @@ class Person:
     def clear_and_undo(self):
         box, drawn = self.pencil_stroke("the drawing before Clear All")
         self.step("open \"Clear\" in the drawer and choose \"Clear All\"")
-        self.open_drawer()
-        self.click("Clear", "push button")
-        self.click("Clear All", "push button")
-        self.app.gone("Clear All", "push button")
-        cleared = self.shot("after Clear All")
+        cleared = self.clear_all()
         self.step("the paper is blank")
         ink = inked(cleared, self.paper())
         if ink:
@@ -725,8 +741,8 @@ class Person:
 
 
     def eyedropper(self):
+        paper_box = self.clean_cell()
         box, drawn = self.pencil_stroke("a black pencil stroke")
-        paper_box = self.cell()
         self.step("press I, then click the paper: the pencil takes the paper's white")
         key("i")
         settle()
@@ -846,8 +862,12 @@ def keep_grabs(person, folder):
 def keep_failure(person, name, reason):
     folder = os.path.join(person.args.out, name)
     keep_grabs(person, folder)
+    process = person.app.process if person.app else None
+    state = "inkvale: not started" if process is None else (
+        "inkvale: running" if process.poll() is None else f"inkvale: exited with status {process.returncode}")
+    say(f"  {state}")
     with open(os.path.join(folder, "failure.txt"), "w") as out:
-        out.write(f"step: {person.current_step}\n{reason}\n")
+        out.write(f"step: {person.current_step}\n{reason}\n{state}\n")
     grab().save(os.path.join(folder, "at-failure.png"))
     if person.app:
         try:

@@ -1,8 +1,16 @@
 // The flow layout's arithmetic: items per line, the spare room spread between them, lines
-// along the scroll direction and the content size.
+// along the scroll direction and the content size. The grid in a window: a reload from a
+// cell's own click, and scrolls one after another.
 #include "ui/FlowGrid.h"
+#include "../support/PersonInput.h"
+#include "../support/QtTestApp.h"
+
+#include <QPushButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -39,6 +47,56 @@ TEST(FlowLayout, FillsLinesAcrossAndStacksThemAlong) {
         }
         EXPECT_EQ(frames.contentSize, row.content);
     }
+}
+
+// Twelve 100-point cells in one sideways line, in a 300-point window; a click on a cell
+// makes every cell again (as a tab row does when its choice changes).
+class FlowGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtTestApp(false);
+        window = std::make_unique<QWidget>();
+        window->resize(300, 100);
+        grid = new FlowGrid(window.get());
+        grid->setGeometry(window->rect());
+        grid->setDataSource({
+            [] { return 12; },
+            [](int i, QWidget* parent) {
+                auto* cell = new QPushButton(QString::number(i), parent);
+                cell->setAccessibleName(QString("Item %1").arg(i));
+                return static_cast<QAbstractButton*>(cell);
+            },
+            [](QSizeF) { return FlowLayoutParameters{FlowDirection::horizontal, {100, 100}, 0, 0, {}}; },
+            [this](int) { grid->reloadData(); },
+        });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QApplication::setActiveWindow(window.get());
+    }
+    QScrollBar* bar() const { return grid->horizontalScrollBar(); }
+
+    std::unique_ptr<QWidget> window;
+    FlowGrid* grid = nullptr;
+};
+
+TEST_F(FlowGridTest, AReloadFromACellsClickKeepsTheKeyboardOnItsItemAndTheGridWhereItWas) {
+    person::click(grid->cellForItem(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), grid->cellForItem(1));
+    EXPECT_EQ(bar()->value(), 0) << "the grid stays where the click was";
+}
+
+TEST_F(FlowGridTest, AScrollAfterAFinishedOneRunsToo) {
+    grid->selectItem(11, true, FlowGrid::ScrollPosition::left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar()->value() == bar()->maximum(); }, 2000));
+    QTest::qWait(100);  // the finished scroll has been put away
+    grid->selectItem(0, true, FlowGrid::ScrollPosition::left);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->value() == 0; }, 2000));
+    grid->selectItem(5, true, FlowGrid::ScrollPosition::left);
+    grid->selectItem(6, true, FlowGrid::ScrollPosition::left);  // takes over the running one
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar()->value() == 600; }, 2000));
+    QTest::qWait(300);
+    EXPECT_EQ(bar()->value(), 600);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -149,6 +150,7 @@ void BrushSelectionView::selectCategory(int row) {
     currenSelCategory = kAllBrushCategories[size_t(row)];
     collectionViewNames->reloadData();
     collectionViewBrushes->reloadData();
+    collectionViewBrushes->horizontalScrollBar()->setValue(0);  // a category starts at its first brush
     collectionViewNames->selectItem(row, true, FlowGrid::ScrollPosition::visible);  // a partly shown tab comes into view
 }
 
