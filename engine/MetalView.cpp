@@ -107,6 +107,18 @@ void MetalView::drawRect() {
     commandBuffer->commit();
 }
 
+std::shared_ptr<gpu::Drawable> MetalView::presentScreenTarget() {
+    if (!gpuAvailable() || !screenTarget_ || !commandQueue_) return nullptr;
+    auto texture = screenTarget_->texture();
+    if (!texture) return nullptr;
+    if (!screenDrawable_ || screenDrawable_->texture() != texture) screenDrawable_ = std::make_shared<gpu::Drawable>(texture);
+    // An empty buffer that presents: the host's context waits for everything drawn so far.
+    auto commandBuffer = commandQueue_->makeCommandBuffer();
+    commandBuffer->presentDrawable(screenDrawable_);
+    commandBuffer->commit();
+    return screenDrawable_;
+}
+
 void MetalView::setBackgroundColor(std::optional<platform::Color> color) {
     backgroundColor_ = color;
     double r = 0, g = 0, b = 0, a = 1;

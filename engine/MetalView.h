@@ -53,6 +53,11 @@ public:
     virtual void drawRect();
     // What the host's frame timing calls.
     void draw() { drawRect(); }
+    // For a host that draws the screen target's texture itself, which spares the per-frame
+    // copy: runs the drawing waiting for the target and presents the target as it stands.
+    // The drawable's texture is the screen target's own, so it holds what drawRect would have
+    // copied onto currentDrawable().
+    std::shared_ptr<gpu::Drawable> presentScreenTarget();
 
     // ---- the view as the platform sees it
     std::optional<platform::Color> backgroundColor() const { return backgroundColor_; }
@@ -97,4 +102,5 @@ private:
     bool isOpaque_ = true;
     bool isMultipleTouchEnabled_ = false;
     std::shared_ptr<gpu::Drawable> drawable_;
+    std::shared_ptr<gpu::Drawable> screenDrawable_;  // the screen target's texture, presented
 };

@@ -14,6 +14,8 @@
 #include "qt/QtContextProvider.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -95,6 +97,7 @@ private:
 };
 
 struct Case {
+    const char* name;
     QSize window;
     bool drawerOpen = false;
     bool turnedAndZoomed = false;
@@ -102,6 +105,28 @@ struct Case {
 
 struct Latencies {
     std::vector<double> latency, guiWork;
+};
+
+// Counts the paint events that widgets other than the drawing surface get while it is active:
+// a stroke should repaint the surface alone.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* surface) : surface_(surface) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int others = 0;
+    std::map<QString, int> byWidget;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched != surface_ && watched->isWidgetType()) {
+            ++others;
+            ++byWidget[QString("%1 %2").arg(watched->metaObject()->className(), watched->objectName())];
+        }
+        return false;
+    }
+
+private:
+    QWidget* surface_;
 };
 
 // A stroke's point: a wide loop across the middle of the window.
@@ -184,6 +209,7 @@ void BM_TouchToPresent(benchmark::State& state, Case c) {
     FloorWidget floor;
     floor.resize(c.window);
     Latencies app, bare;
+    int otherPaints = 0;
     for (auto _ : state) {
         // Stroke for stroke, so both see the same load on the machine.
         view->hide();
@@ -192,7 +218,18 @@ void BM_TouchToPresent(benchmark::State& state, Case c) {
         floor.hide();
         showAndSettle(view.get());
         view->canvas()->resetData(true);
+        QCoreApplication::processEvents();
+        PaintCounter paints(surface);
         measureStroke(surface, c.window, app);
+        otherPaints += paints.others;
+        if (qEnvironmentVariableIsSet("INKVALE_BENCH_PAINTS"))
+            for (const auto& [widget, count] : paints.byWidget) qInfo("painted %d x %s", count, qPrintable(widget));
+    }
+    // INKVALE_BENCH_GRAB_DIR keeps a grab of each case's window after its last stroke.
+    if (const QString folder = qEnvironmentVariable("INKVALE_BENCH_GRAB_DIR"); !folder.isEmpty()) {
+        QTest::qWait(300);
+        const QImage grab = view->screen()->grabWindow(view->winId()).toImage();
+        grab.save(QDir(folder).filePath(QString("touch-%1.png").arg(c.name)));
     }
     const double median = percentile(app.latency, 0.5), p95 = percentile(app.latency, 0.95);
     const double floorMedian = percentile(bare.latency, 0.5), floorP95 = percentile(bare.latency, 0.95);
@@ -205,14 +242,15 @@ void BM_TouchToPresent(benchmark::State& state, Case c) {
     state.counters["x_floor_median"] = median / floorMedian;
     state.counters["x_floor_p95"] = p95 / floorP95;
     state.counters["moves"] = double(app.latency.size());
+    state.counters["other_paints_per_move"] = double(otherPaints) / double(std::max<size_t>(1, app.latency.size()));
 }
-BENCHMARK_CAPTURE(BM_TouchToPresent, tablet, Case{{1280, 800}})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_drawer_open, Case{{1280, 800}, true})
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet, Case{"tablet", {1280, 800}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_drawer_open, Case{"tablet-drawer-open", {1280, 800}, true})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_turned_zoomed, Case{{1280, 800}, false, true})
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_turned_zoomed, Case{"tablet-turned-zoomed", {1280, 800}, false, true})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_TouchToPresent, phone, Case{{390, 844}})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_TouchToPresent, phone_drawer_open, Case{{390, 844}, true})
+BENCHMARK_CAPTURE(BM_TouchToPresent, phone, Case{"phone", {390, 844}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, phone_drawer_open, Case{"phone-drawer-open", {390, 844}, true})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -7,16 +7,22 @@
 namespace platform::qt {
 
 // Returns true when a new frame was drawn; `shownGeneration` remembers what is on screen.
-inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration) {
+// `present` is the frame itself: by default the copy onto the canvas's drawable.
+template <class Present>
+inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration, Present present) {
     if (!canvas.screenTarget()) return false;
     const uint64_t generation = canvas.screenTarget()->generation();
     if (generation == shownGeneration && !canvas.needsDisplay) return false;
     canvas.needsDisplay = false;
-    canvas.draw();
+    present();
     // Drawing the frame draws the strokes' samples that were waiting for it, which counts
     // as new work: what is on screen now is the generation after the frame.
     shownGeneration = canvas.screenTarget()->generation();
     return true;
+}
+
+inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration) {
+    return drawNewFrame(canvas, shownGeneration, [&] { canvas.draw(); });
 }
 
 }  // namespace platform::qt

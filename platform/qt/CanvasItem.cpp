@@ -39,14 +39,17 @@ void CanvasItem::layout(QSizeF size, double scale) {
 void CanvasItem::frame() {
     if (!canvas_) return;
     canvas_->checkHeldStroke();  // a still pen sends nothing: the frame looks at the clock
-    if (drawNewFrame(*canvas_, shownGeneration_)) update();
+    // The item draws the screen target itself, so a frame is no copy, only the fence its
+    // paint waits on.
+    if (drawNewFrame(*canvas_, shownGeneration_, [this] { shown_ = canvas_->presentScreenTarget(); })) update();
 }
 
 void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {
-    painter->fillRect(boundingRect(), Qt::white);  // paper under the transparent canvas
-    if (!canvas_ || !qobject_cast<QOpenGLWidget*>(widget)) return;
-    auto drawable = canvas_->currentDrawable();
-    if (!drawable || drawable->presentedCount() == 0) return;
+    const std::shared_ptr<gpu::Drawable> drawable = qobject_cast<QOpenGLWidget*>(widget) ? shown_ : nullptr;
+    if (!drawable || drawable->presentedCount() == 0) {
+        painter->fillRect(boundingRect(), Qt::white);  // the paper alone
+        return;
+    }
 
     // The unit square → this item's rectangle → the viewport (logical pixels; the paint
     // engine applies the pixel ratio itself) → clip space.
@@ -55,7 +58,7 @@ void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const QTransform toClip = QTransform::fromScale(2 / width, -2 / height) * QTransform::fromTranslate(-1, 1);
     const QMatrix4x4 transform(toDevice * toClip);
     painter->beginNativePainting();
-    renderer_.paint(*drawable, transform);
+    renderer_.paint(*drawable, transform, QColor(Qt::white));  // the transparent canvas on paper
     painter->endNativePainting();
 }
 

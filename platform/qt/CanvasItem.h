@@ -12,6 +12,7 @@
 #include <memory>
 
 class Canvas;
+namespace gpu { class Drawable; }
 
 namespace platform::qt {
 
@@ -42,6 +43,7 @@ private:
     QSizeF size_;
     DrawableRenderer renderer_;
     uint64_t shownGeneration_ = ~0ull;
+    std::shared_ptr<gpu::Drawable> shown_;  // the last frame presented
 };
 
 }  // namespace platform::qt

@@ -26,6 +26,17 @@ out vec4 fragColor;
 void main() { fragColor = texture(picture, textCoord); }
 )";
 
+const char* kFragmentOnPaper = R"(#version 330 core
+uniform sampler2D picture;
+uniform vec4 paper;
+in vec2 textCoord;
+out vec4 fragColor;
+void main() {
+    vec4 colour = texture(picture, textCoord);
+    fragColor = colour + (1.0 - colour.a) * paper;
+}
+)";
+
 GLuint compile(GLenum stage, const char* source) {
     GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
@@ -45,31 +56,41 @@ QMatrix4x4 DrawableRenderer::fullViewport() {
     return m;
 }
 
-void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& transform) {
-    if (!program_) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
-        program_ = glCreateProgram();
-        glAttachShader(program_, vs);
-        glAttachShader(program_, fs);
-        glLinkProgram(program_);
+void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper) {
+    Program& program = paper ? onPaper_ : over_;
+    if (!program.name) {
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, paper ? kFragmentOnPaper : kFragment);
+        program.name = glCreateProgram();
+        glAttachShader(program.name, vs);
+        glAttachShader(program.name, fs);
+        glLinkProgram(program.name);
         glDeleteShader(vs);
         glDeleteShader(fs);
-        transformLocation_ = glGetUniformLocation(program_, "transform");
-        glGenVertexArrays(1, &vertexArray_);
+        program.transform = glGetUniformLocation(program.name, "transform");
+        program.picture = glGetUniformLocation(program.name, "picture");
+        program.paper = glGetUniformLocation(program.name, "paper");
     }
+    if (!vertexArray_) glGenVertexArrays(1, &vertexArray_);
     gpu::gl::waitForPresentedWork();
     // A painter may leave clipping state behind (depth, stencil, scissor); our quad uses none.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(program_);
-    glUniformMatrix4fv(transformLocation_, 1, GL_FALSE, transform.constData());
-    glUniform1i(glGetUniformLocation(program_, "picture"), 0);
+    glUseProgram(program.name);
+    glUniformMatrix4fv(program.transform, 1, GL_FALSE, transform.constData());
+    glUniform1i(program.picture, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable.texture()));
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the engine's colour is premultiplied
+    if (paper) {
+        // Premultiplied like the texture; opaque, so nothing under the quad needs reading.
+        const QColor p = paper->toRgb();
+        glUniform4f(program.paper, p.redF() * p.alphaF(), p.greenF() * p.alphaF(), p.blueF() * p.alphaF(), p.alphaF());
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the engine's colour is premultiplied
+    }
     glBindVertexArray(vertexArray_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
@@ -78,9 +99,11 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
 }
 
 void DrawableRenderer::release() {
-    if (program_) glDeleteProgram(program_);
+    for (Program* program : {&over_, &onPaper_}) {
+        if (program->name) glDeleteProgram(program->name);
+        *program = {};
+    }
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-    program_ = 0;
     vertexArray_ = 0;
 }
 

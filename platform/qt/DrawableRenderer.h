@@ -1,7 +1,11 @@
 #pragma once
 // Draws an engine texture (premultiplied colour, row 0 at the top) in the current Qt GL
-// context, source-over whatever the window already shows.
+// context, source-over whatever the window already shows, or over a paper colour of its own
+// in one opaque pass.
+#include <QColor>
 #include <QMatrix4x4>
+
+#include <optional>
 
 namespace gpu { class Drawable; }
 
@@ -11,17 +15,23 @@ class DrawableRenderer {
 public:
     ~DrawableRenderer();
     // `transform` maps the texture's unit square ((0, 0) top-left, (1, 1) bottom-right) to
-    // clip space. Waits on the GPU for the work that presented the drawable.
-    void paint(const gpu::Drawable& drawable, const QMatrix4x4& transform);
+    // clip space. Waits on the GPU for the work that presented the drawable. With `paper`
+    // the texture is laid over that opaque colour in the same pass and what lies under the
+    // quad is replaced, not blended: the same pixels as filling the quad with the paper
+    // first, for one pass instead of two.
+    void paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper = {});
     // The unit square stretched over the whole viewport.
     static QMatrix4x4 fullViewport();
     // Frees the GL objects; call with the context that painted current.
     void release();
 
 private:
-    unsigned program_ = 0;
+    struct Program {
+        unsigned name = 0;
+        int transform = -1, picture = -1, paper = -1;
+    };
+    Program over_, onPaper_;
     unsigned vertexArray_ = 0;
-    int transformLocation_ = -1;
 };
 
 }  // namespace platform::qt

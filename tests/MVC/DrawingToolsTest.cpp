@@ -12,6 +12,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QOpenGLWidget>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QSettings>
@@ -390,6 +391,108 @@ TEST_F(DrawingToolsTest, TheStabiliserFaderIsKeptAndSteadiesTheBrush) {
     EXPECT_NEAR(view->brushStabiliser, kept, 1e-9);
     QTest::keyClick(window(), Qt::Key_B);
     EXPECT_NEAR(canvas().currentBrush()->stabiliser, kept, 1e-9);
+}
+
+// Counts the paint events of every widget but one.
+class OtherPaints final : public QObject {
+public:
+    explicit OtherPaints(QWidget* except) : except_(except) { qApp->installEventFilter(this); }
+    ~OtherPaints() override { qApp->removeEventFilter(this); }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched != except_ && watched->isWidgetType())
+            painted << QString("%1 \"%2\"").arg(watched->metaObject()->className(), watched->objectName());
+        return false;
+    }
+
+private:
+    QWidget* except_;
+};
+
+// A stroke repaints the drawing and nothing else (the bars, their shadows and the drawer stay
+// as they were rasterized), and the drawing area shows the canvas as the canvas itself draws
+// it, on paper, with the area's grey where the turned drawing leaves room.
+TEST_F(DrawingToolsTest, AStrokeRepaintsOnlyTheDrawingWhichShowsTheCanvasAsDrawn) {
+    struct Case {
+        const char* name;
+        QSize size;
+        bool drawerOpen, turned;
+    } cases[] = {{"phone", {390, 844}, false, false},
+                 {"tablet, drawer open", {1024, 768}, true, false},
+                 {"tablet, turned and zoomed", {1024, 768}, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.size);
+        if (c.drawerOpen) {
+            view->openOptionsDrawer();
+            QTest::qWait(800);
+        }
+        auto* holder = view->viewDrawingHolder;
+        if (c.turned) {
+            holder->setTransformOriginPoint(holder->boundingRect().center());
+            holder->setRotation(30);
+            holder->setScale(0.8);
+            QTest::qWait(100);
+        }
+        QTest::qWait(600);  // nothing moves any more
+        std::vector<QPoint> stroke;
+        for (int i = 0; i <= 24; ++i)
+            stroke.push_back(windowPoint({c.size.width() * (0.25 + 0.5 * i / 24), c.size.height() * (0.3 + 0.1 * std::sin(i / 3.0))}));
+        QTest::mousePress(window(), Qt::LeftButton, {}, stroke.front());
+        QTest::qWait(50);
+        {
+            OtherPaints others(area()->viewport());
+            for (size_t i = 1; i < stroke.size(); ++i) {
+                QTest::mouseMove(window(), stroke[i]);
+                QTest::qWait(20);  // a frame between moves
+            }
+            EXPECT_TRUE(others.painted.isEmpty()) << others.painted.join(", ").toStdString();
+        }
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, stroke.back());
+        ASSERT_EQ(elements(), 1u);
+        QTest::qWait(100);
+
+        // What the window shows, in the band of the stroke (no bar nor button lies over it).
+        const QImage shownWindow = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const auto drawn = canvas().snapshot();
+        ASSERT_TRUE(drawn);
+        ASSERT_EQ(shownWindow.size(), QSize(drawn->width, drawn->height));
+        // Each pixel: the canvas point under it on paper, or the area's grey off the paper.
+        const QTransform toCanvas = QTransform::fromTranslate(-area()->viewport()->mapTo(view, QPoint()).x(),
+                                                              -area()->viewport()->mapTo(view, QPoint()).y()) *
+                                    area()->viewportTransform().inverted() *
+                                    area()->canvasItem()->sceneTransform().inverted() *
+                                    QTransform::fromScale(drawn->scale, drawn->scale);
+        const QColor grey = area()->backgroundBrush().color();
+        int inked = 0, greys = 0, wrong = 0;
+        for (int y = int(c.size.height() * 0.15); y < int(c.size.height() * 0.5); ++y)
+            for (int x = 0; x < shownWindow.width(); ++x) {
+                const QPointF at = toCanvas.map(QPointF(x + 0.5, y + 0.5));
+                const int cx = int(std::floor(at.x())), cy = int(std::floor(at.y()));
+                const QColor seen = shownWindow.pixelColor(x, y);
+                if (cx < 0 || cy < 0 || cx >= drawn->width || cy >= drawn->height) {
+                    // Off the paper, past the drawing's shadow: the area's grey.
+                    if (cx < -12 || cy < -12 || cx >= drawn->width + 12 || cy >= drawn->height + 12) {
+                        ++greys;
+                        if (!near(seen, grey, 0)) ++wrong;
+                    }
+                    continue;
+                }
+                const uint8_t* p = drawn->pixel(cx, cy);
+                if (p[3] > 0) ++inked;
+                if (c.turned) continue;  // the turned picture is resampled: its edges blend
+                const double a = p[3] / 255.0;
+                const QColor onPaper(int(std::lround(p[0] * a + 255 * (1 - a))), int(std::lround(p[1] * a + 255 * (1 - a))),
+                                     int(std::lround(p[2] * a + 255 * (1 - a))));
+                if (!near(seen, onPaper, 2)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(inked, 100) << "the stroke is on the canvas";
+        if (c.turned) EXPECT_GT(greys, 1000) << "the turned, shrunk drawing leaves the grey around it";
+        else EXPECT_EQ(greys, 0);
+    }
 }
 
 TEST_F(DrawingToolsTest, ScreenGrabs) {

@@ -90,10 +90,10 @@ void PanRotateZoomImageView::paint(QPainter* painter, const QStyleOptionGraphics
             p.drawRoundedRect(shape.adjusted(-grow, -grow, grow, grow), shadow_.cornerRadius + grow, shadow_.cornerRadius + grow);
         }
     }
-    // Only the band around the edges shows: the canvas covers the inside.
-    const double band = 2 * (area.width() - size_.width()) / 2 + shadow_.cornerRadius + 2;
-    const double w = area.width(), h = area.height();
-    for (const QRectF& part : {QRectF(0, 0, w, band), QRectF(0, h - band, w, band), QRectF(0, band, band, h - 2 * band),
-                               QRectF(w - band, band, band, h - 2 * band)})
-        if (part.width() > 0 && part.height() > 0) painter->drawImage(part.translated(area.topLeft()), shadowImage_, part);
+    // Only the ring outside the holder's own rectangle shows: the canvas covers the inside.
+    const double w = size_.width(), h = size_.height();
+    for (const QRectF& part : {QRectF(area.left(), area.top(), area.width(), -area.top()),
+                               QRectF(area.left(), h, area.width(), area.bottom() - h), QRectF(area.left(), 0, -area.left(), h),
+                               QRectF(w, 0, area.right() - w, h)})
+        if (part.width() > 0 && part.height() > 0) painter->drawImage(part, shadowImage_, part.translated(-area.topLeft()));
 }

@@ -6,7 +6,12 @@
 
 #include <QLineF>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLWidget>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTabletEvent>
 #include <QTouchEvent>
 
@@ -77,6 +82,25 @@ void DrawingArea::resizeEvent(QResizeEvent* event) {
     else holder_->setCenter(QPointF(size.width() / 2, size.height() / 2) + offset);
     overlay_->setFrame({{0, 0}, {size.width(), size.height()}});
     canvasItem_->layout(size, devicePixelRatioF());
+}
+
+void DrawingArea::drawBackground(QPainter* painter, const QRectF& rect) {
+    // While the paper covers what is shown (the drawing not turned, shrunk or moved) there is
+    // no background to see: a frame spares a pass over every pixel.
+    QPainterPath paper;
+    paper.addPolygon(canvasItem_->mapToScene(canvasItem_->boundingRect()));
+    if (paper.contains(rect)) return;
+    // On the OpenGL viewport a clear is cheaper than filling a rectangle.
+    if (painter->paintEngine()->type() == QPaintEngine::OpenGL2 && QOpenGLContext::currentContext()) {
+        const QColor colour = backgroundBrush().color();
+        painter->beginNativePainting();
+        auto* gl = QOpenGLContext::currentContext()->functions();
+        gl->glClearColor(colour.redF(), colour.greenF(), colour.blueF(), 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        painter->endNativePainting();
+        return;
+    }
+    QGraphicsView::drawBackground(painter, rect);
 }
 
 void DrawingArea::deliver(TouchBatch batch) {

@@ -54,6 +54,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
 
 private:
     void deliver(platform::qt::TouchBatch batch);
