@@ -138,6 +138,10 @@ TEST_F(SketchPadViewTest, SetUpHighlightsThePencilSlidesTheBarInAndPaintsWithThe
 
     settle();
     EXPECT_EQ(allHighlighted(), std::vector<Button*>{brushButton(0)});
+    // The line shows black on the screen.
+    const QImage screen = view->screen()->grabWindow(view->winId()).toImage();
+    const QPoint line = brushButton(0)->mapTo(view, QPoint(brushButton(0)->width() / 2, 0));
+    EXPECT_EQ(screen.pixelColor(line), QColor(Qt::black));
     EXPECT_FALSE(view->shapesDrawView->isVisible());
     EXPECT_EQ(view->constBrushContainerViewBottom->constant, 0);
     EXPECT_EQ(view->brushContainerView->frame().bottom() + 1, view->height());

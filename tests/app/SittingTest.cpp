@@ -2,7 +2,8 @@
 // and opacity picker, a catalog brush, a colour, a stroke, a typed text in another face, a
 // picture from the file dialog placed and turned, a rectangle, undo and redo, then Save &
 // Clear. The saved PNG must hold all of it. With INKVALE_SITTING_SHOTS set to a folder,
-// every step is grabbed there as controller-<idiom>-NN-<step>.png.
+// every step is grabbed there as controller-<idiom>-NN-<step>.png, with every brush category
+// and the open drawer besides.
 #include "BrushSelection/BrushSelectionVC.h"
 #include "Canvas.h"
 #include "ColorSelection/ColorSelectionVC.h"
@@ -11,11 +12,13 @@
 #include "SizeOpacity/SizeOpactiySelectorVC.h"
 #include "SketchPad/SketchPadVC.h"
 #include "TextSelection/TextSelectionController.h"
+#include "TextSelection/View/TextStampFonts.h"
 #include "app/AppDelegate.h"
 #include "fader/LiveFaderView.h"
 #include "picker/CollectionPickerView.h"
 #include "permissions/testing/ScriptedPermissions.h"
 #include "services/PhotoLibrary.h"
+#include "ui/Fonts.h"
 #include "ui/Shell.h"
 #include "ui/Window.h"
 #include "../support/PersonInput.h"
@@ -49,6 +52,8 @@ protected:
     static void SetUpTestSuite() {
         QApplication& app = qtTestApp(true);
         installButtonAlphaRule(app);
+        registerBundleFonts(interfaceFonts());  // the faces the app registers as it starts
+        registerBundleFonts(textStampFonts());
         defineStoryboards();
         SketchPadVC::accelerometerFactory() = [] { return std::make_unique<platform::FakeAccelerometer>(); };
     }
@@ -89,6 +94,14 @@ protected:
         const QImage grab = top->screen()->grabWindow(top->winId()).toImage();
         const QString name = QString("controller-%1-%2-%3.png").arg(pad ? "tablet" : "phone").arg(shotNumber, 2, 10, QChar('0')).arg(step);
         grab.save(QDir(shots).filePath(name));
+    }
+    // A grab outside the numbered steps (only when grabs are asked for).
+    void extraShot(const QString& name) {
+        if (shots.isEmpty()) return;
+        QTest::qWait(450);
+        QWidget* top = delegate.window.get();
+        top->screen()->grabWindow(top->winId()).toImage().save(
+            QDir(shots).filePath(QString("controller-%1-%2.png").arg(pad ? "tablet" : "phone", name)));
     }
     // Every click, drag and key goes through the window, as a person's does.
     void click(QWidget* widget) {
@@ -184,9 +197,30 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     ASSERT_TRUE(waitPresented(false));
     EXPECT_EQ(view()->brushSelectionType, BrushSelectionType::brush);
     EXPECT_DOUBLE_EQ(canvas.currentBrush()->pointSize, size);
+    if (!shots.isEmpty()) {
+        // Every brush category once, each tab clicked as a person would; an outside click closes.
+        QTest::qWait(500);  // not a double click on the bar
+        click(view()->arrBrushTypesButtons->at(3));
+        ASSERT_TRUE(waitPresented(true));
+        auto* again = presented<BrushSelectionVC>();
+        ASSERT_NE(again, nullptr);
+        QTest::qWait(200);
+        FlowGrid* tabs = again->rootView()->collectionViewNames;
+        for (int row = 0; QAbstractButton* tab = tabs->cellForItem(row); ++row) {
+            const QString category = tab->accessibleName().toLower();
+            click(tab);  // the row is made again: `tab` goes
+            QTest::qWait(300);  // the row's scroll
+            extraShot(QString("brushes-%1-%2").arg(row + 1).arg(category));
+        }
+        auto* layer = delegate.window->findChild<QWidget*>("presentationHost");
+        ASSERT_NE(layer, nullptr);
+        person::clickAt(layer, QPoint(8, layer->height() / 3));
+        ASSERT_TRUE(waitPresented(false));
+    }
 
     // 3. The colour panel: a blue preset.
     openDrawer();
+    extraShot("drawer-open");
     click(option("btnColor"));
     ASSERT_TRUE(waitPresented(true));
     auto* colours = presented<ColorSelectionVC>();

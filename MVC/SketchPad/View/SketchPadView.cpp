@@ -204,6 +204,7 @@ void SketchPadView::highlight(QAbstractButton* button) {
             line->setObjectName("layer_border");
             line->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->setAutoFillBackground(true);
+            line->setBackgroundRole(QPalette::Window);  // not the button's role it would take
             QPalette colours = line->palette();
             colours.setColor(QPalette::Window, Qt::black);
             line->setPalette(colours);
