@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -94,6 +95,14 @@ protected:
         QTest::mouseClick(fader, Qt::LeftButton, {}, QPoint(int(std::ceil(share * fader->width())), fader->height() / 2));
     }
     bool presented() const { return screen->presentedViewController() != nullptr; }
+    // A picker holding the size and opacity section, told size 5 and opacity 1 and presented.
+    template <class Picker>
+    SizeOpacityOutlets* presentAtFivePercent(Picker* picker) {
+        picker->currentSize = 5;
+        picker->currentOpacity = 1;
+        picker->delegate = &recorder;
+        return present(picker)->rootView();
+    }
 
     std::unique_ptr<Window> window;
     Screen* screen = nullptr;
@@ -118,36 +127,50 @@ TEST_F(PanelsTest, SizePickerAsksForItsSizeOnPhoneAndTablet) {
     }
 }
 
-TEST_F(PanelsTest, SizePickerReportsOnAppearingAndOnEveryFaderMoveAndStaysOpen) {
-    open(false);
-    auto* picker = new SizeOpactiySelectorVC;
-    picker->currentSize = 5;
-    picker->currentOpacity = 1;
-    picker->delegate = &recorder;
-    present(picker);
-    SizeOpactiySelView* view = picker->rootView();
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "Size: 5.0"), logged.end());
-    EXPECT_EQ(view->lblSize->text(), "5%");
-    EXPECT_EQ(view->lblOpacity->text(), "100%");
-    EXPECT_EQ(recorder.sizes, std::vector<double>{5});
-    EXPECT_EQ(recorder.opacities, std::vector<double>{1});
+// Both pickers that hold the size and opacity section: appearing reports the size and the
+// opacity once, each fader move is reported at once, and the picker stays open.
+TEST_F(PanelsTest, SizeAndOpacityAreReportedOnAppearingAndOnEveryFaderMove) {
+    struct Row {
+        const char* label;
+        bool pad;
+        std::function<SizeOpacityOutlets*()> show;
+        bool logsSize;  // the size picker logs the size it shows
+    };
+    const Row rows[] = {
+        {"size and opacity picker on a phone", false, [this] { return presentAtFivePercent(new SizeOpactiySelectorVC); }, true},
+        {"brush picker on a tablet", true, [this] { return presentAtFivePercent(new BrushSelectionVC); }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        open(row.pad);
+        recorder.sizes.clear();
+        recorder.opacities.clear();
+        logged.clear();
+        SizeOpacityOutlets* view = row.show();
+        EXPECT_EQ(std::find(logged.begin(), logged.end(), "Size: 5.0") != logged.end(), row.logsSize);
+        EXPECT_EQ(view->lblSize->text(), "5%");
+        EXPECT_EQ(view->lblOpacity->text(), "100%");
+        EXPECT_EQ(recorder.sizes, std::vector<double>{5}) << "appearing reports the size once";
+        EXPECT_EQ(recorder.opacities, std::vector<double>{1});
 
-    LiveFaderView* size = named<LiveFaderView>(view, "Size");
-    LiveFaderView* opacity = named<LiveFaderView>(view, "Opacity");
-    ASSERT_TRUE(size && opacity);
-    clickFader(size, 0.37);
-    EXPECT_EQ(view->lblSize->text(), "37%");
-    ASSERT_EQ(recorder.sizes.size(), 2u);
-    EXPECT_EQ(int(recorder.sizes.back()), 37);
-    EXPECT_NEAR(recorder.sizes.back(), size->value() * 100, 1e-9);
-    // The preview's width follows the size.
-    EXPECT_NEAR(view->viewSizeDisplayer->width(), view->section->originalWidthViewSizeDisplayer * size->value(), 1.0);
+        LiveFaderView* size = named<LiveFaderView>(view->section, "Size");
+        LiveFaderView* opacity = named<LiveFaderView>(view->section, "Opacity");
+        ASSERT_TRUE(size && opacity);
+        clickFader(size, 0.37);
+        EXPECT_EQ(view->lblSize->text(), "37%");
+        ASSERT_EQ(recorder.sizes.size(), 2u);
+        EXPECT_EQ(int(recorder.sizes.back()), 37);
+        EXPECT_NEAR(recorder.sizes.back(), size->value() * 100, 1e-9);
+        // The preview's width follows the size.
+        EXPECT_NEAR(view->viewSizeDisplayer->width(), view->section->originalWidthViewSizeDisplayer * size->value(), 1.0);
 
-    clickFader(opacity, 0.25);
-    EXPECT_EQ(view->lblOpacity->text(), "25%");
-    EXPECT_DOUBLE_EQ(view->viewOpacityDisplayer->alpha, opacity->value());
-    EXPECT_DOUBLE_EQ(recorder.opacities.back(), opacity->value());
-    EXPECT_TRUE(presented()) << "the size picker never closes itself";
+        clickFader(opacity, 0.25);
+        EXPECT_EQ(view->lblOpacity->text(), "25%");
+        EXPECT_DOUBLE_EQ(view->viewOpacityDisplayer->alpha, opacity->value());
+        EXPECT_DOUBLE_EQ(recorder.opacities.back(), opacity->value());
+        EXPECT_TRUE(presented()) << "a fader move never closes the picker";
+        window.reset();
+    }
 }
 
 TEST(PercentageText, TruncatesAndDecimalTextKeepsTheFraction) {
@@ -178,15 +201,9 @@ std::shared_ptr<const BrushDetailModel> entryNamed(const std::string& name, Brus
 TEST_F(PanelsTest, BrushPickerWithoutAChoiceShowsChalkAndOutlinesNothing) {
     open(true);
     auto* picker = new BrushSelectionVC;
-    picker->currentSize = 5;
-    picker->currentOpacity = 1;
-    picker->delegate = &recorder;
-    present(picker);
+    presentAtFivePercent(picker);
     EXPECT_EQ(picker->preferredContentSize, QSize(420, 450));
     BrushSelectionView* view = picker->rootView();
-    EXPECT_EQ(recorder.sizes, std::vector<double>{5}) << "appearing reports the size once";
-    EXPECT_EQ(recorder.opacities, std::vector<double>{1});
-    EXPECT_EQ(view->lblSize->text(), "5%");
     for (BrushCategories category : kAllBrushCategories) {
         const QString text = QString::fromUtf8(rawValue(category).data(), qsizetype(rawValue(category).size()));
         SCOPED_TRACE(text.toStdString());
@@ -278,20 +295,6 @@ TEST_F(PanelsTest, EveryBrushCategoryTabIsInSightOrTheRowShowsItGoesOn) {
         }
         window.reset();
     }
-}
-
-TEST_F(PanelsTest, BrushPickerFadersReportAtOnce) {
-    open(true);
-    auto* picker = new BrushSelectionVC;
-    picker->currentSize = 5;
-    picker->currentOpacity = 1;
-    picker->delegate = &recorder;
-    present(picker);
-    BrushSelectionView* view = picker->rootView();
-    clickFader(named<LiveFaderView>(view, "Size"), 0.37);
-    EXPECT_EQ(view->lblSize->text(), "37%");
-    EXPECT_EQ(int(recorder.sizes.back()), 37);
-    EXPECT_TRUE(presented());
 }
 
 // ----------------------------------------------------------------------------------------

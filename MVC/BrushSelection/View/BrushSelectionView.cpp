@@ -64,14 +64,8 @@ void BrushSelectionView::setup() {
     column->addSpacing(6);
     column->addWidget(line);
 
-    section = new SizeOpacitySection(this);
+    takeSection(new SizeOpacitySection(this));
     column->addWidget(section);
-    sliderSize = section->sliderSize;
-    lblSize = section->lblSize;
-    viewSizeDisplayer = section->viewSizeDisplayer;
-    lblOpacity = section->lblOpacity;
-    sliderOpacity = section->sliderOpacity;
-    viewOpacityDisplayer = section->viewOpacityDisplayer;
 
     // Tabs: as wide as tabWidth says, half the row's height, in one line that scrolls sideways.
     collectionViewNames->setDataSource({

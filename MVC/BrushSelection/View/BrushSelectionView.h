@@ -8,7 +8,7 @@
 #include "ui/FlowGrid.h"
 #include "ui/View.h"
 
-class BrushSelectionView : public inkvale::View {
+class BrushSelectionView : public inkvale::View, public SizeOpacityOutlets {
     Q_OBJECT
 public:
     static constexpr int kTabRowHeight = 64;
@@ -23,16 +23,9 @@ public:
     // the next, so the row plainly goes on.
     static double tabWidth(double rowWidth, double widestName);
 
-    // Outlets.
-    inkvale::LiveFaderView* sliderSize = nullptr;
-    QLabel* lblSize = nullptr;
-    RoundView* viewSizeDisplayer = nullptr;
-    QLabel* lblOpacity = nullptr;
-    inkvale::LiveFaderView* sliderOpacity = nullptr;
-    RoundView* viewOpacityDisplayer = nullptr;
+    // Outlets (besides the size and opacity section's).
     inkvale::FlowGrid* collectionViewBrushes = nullptr;
     inkvale::FlowGrid* collectionViewNames = nullptr;
-    SizeOpacitySection* section = nullptr;
 
     BrushCategories currenSelCategory = BrushCategories::chalk;
     std::shared_ptr<BrushSelectedModel> currenSelBrush;

@@ -172,3 +172,13 @@ void SizeOpacitySection::sliderOpacityValueDidChange() {
     lblOpacity->setText(percentageText(v));
     if (delegate) delegate->didSelectWithOpacity(v);
 }
+
+void SizeOpacityOutlets::takeSection(SizeOpacitySection* made) {
+    section = made;
+    sliderSize = made->sliderSize;
+    lblSize = made->lblSize;
+    viewSizeDisplayer = made->viewSizeDisplayer;
+    lblOpacity = made->lblOpacity;
+    sliderOpacity = made->sliderOpacity;
+    viewOpacityDisplayer = made->viewOpacityDisplayer;
+}

@@ -72,3 +72,18 @@ private:
     void layoutSizePreview();
     QWidget* sizeSlot_ = nullptr;
 };
+
+// The section's outlets as the screen that holds a section shows them (the brush picker and
+// the size and opacity picker).
+struct SizeOpacityOutlets {
+    SizeOpacitySection* section = nullptr;
+    inkvale::LiveFaderView* sliderSize = nullptr;
+    QLabel* lblSize = nullptr;
+    RoundView* viewSizeDisplayer = nullptr;
+    QLabel* lblOpacity = nullptr;
+    inkvale::LiveFaderView* sliderOpacity = nullptr;
+    RoundView* viewOpacityDisplayer = nullptr;
+
+    // `made` becomes the screen's section; its outlets become the screen's.
+    void takeSection(SizeOpacitySection* made);
+};

@@ -9,15 +9,9 @@ void SizeOpactiySelView::setup() {
     setObjectName("SizeOpactiySelView");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 0);
-    section = new SizeOpacitySection(this);
+    takeSection(new SizeOpacitySection(this));
     section->addStabiliser();
     column->addWidget(section);
-    sliderSize = section->sliderSize;
-    lblSize = section->lblSize;
-    viewSizeDisplayer = section->viewSizeDisplayer;
-    lblOpacity = section->lblOpacity;
-    sliderOpacity = section->sliderOpacity;
-    viewOpacityDisplayer = section->viewOpacityDisplayer;
 }
 
 void SizeOpactiySelView::setSize(double size) {

@@ -3,20 +3,11 @@
 #include "SizeOpacitySection.h"
 #include "ui/View.h"
 
-class SizeOpactiySelView : public inkvale::View {
+class SizeOpactiySelView : public inkvale::View, public SizeOpacityOutlets {
     Q_OBJECT
 public:
     using View::View;
     void setup() override;
-
-    // Outlets (the section's).
-    SizeOpacitySection* section = nullptr;
-    inkvale::LiveFaderView* sliderSize = nullptr;
-    QLabel* lblSize = nullptr;
-    RoundView* viewSizeDisplayer = nullptr;
-    QLabel* lblOpacity = nullptr;
-    inkvale::LiveFaderView* sliderOpacity = nullptr;
-    RoundView* viewOpacityDisplayer = nullptr;
 
     void setDelegate(SizeOpacitySelectionDelegate* delegate) { section->delegate = delegate; }
 
