@@ -145,8 +145,15 @@ void Canvas::redraw(RenderTarget* target) {
     const size_t span = (RedrawSnapshots::kMaxSnapshots - 1) * RedrawSnapshots::kElementsBetween;
     const size_t keepFrom = elements.size() > span ? elements.size() - span : 0;
     size_t lastPicture = first, dotsSince = 0;
+    const bool reports = screen && redrawProgress_;
+    auto lastReport = std::chrono::steady_clock::now();
     for (size_t i = first; i < elements.size(); ++i) {
         elements[i]->draw(into);
+        if (reports && std::chrono::steady_clock::now() - lastReport >= std::chrono::milliseconds(kRedrawProgressMs)) {
+            into->submitCommands();
+            redrawProgress_(i + 1, elements.size());
+            lastReport = std::chrono::steady_clock::now();
+        }
         if (!takePictures) continue;
         dotsSince += RedrawSnapshots::cost(*elements[i]);
         const bool due = i + 1 - lastPicture >= RedrawSnapshots::kElementsBetween || dotsSince >= RedrawSnapshots::kDotsBetween;

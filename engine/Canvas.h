@@ -115,6 +115,12 @@ public:
     const RedrawSnapshots& redrawSnapshots() const { return snapshots_; }
     // Off: every redraw replays the whole record (for comparisons).
     void setRedrawSnapshotsEnabled(bool enabled);
+    // Told how far a redraw of the screen target has come (elements drawn of all), a few
+    // times a second while a long one runs; the work drawn so far is submitted first, so the
+    // GPU draws along. Nothing when empty.
+    using RedrawProgress = std::function<void(size_t drawn, size_t total)>;
+    static constexpr int kRedrawProgressMs = 100;
+    void setRedrawProgress(RedrawProgress progress) { redrawProgress_ = std::move(progress); }
     // Records the lines in the data and draws just them at once.
     virtual void drawLines(const std::vector<MLLine>& lines);
     virtual void drawTap(CGPoint at, std::optional<CGPoint> to = std::nullopt);
@@ -196,6 +202,7 @@ private:
     void takeSnapshot(RenderTarget& target, size_t count);
     RedrawSnapshots snapshots_;
     bool snapshotsEnabled_ = true;
+    RedrawProgress redrawProgress_;
     bool screenMatchesRecord_ = false;
     std::optional<RedrawSnapshots::Key> screenKey_;
 };

@@ -38,12 +38,17 @@ void main() {
 }
 )";
 
+// The canvas (premultiplied) over paper in one opaque pass.
 const char* kFragment = R"(#version 300 es
 precision highp float;
 uniform sampler2D picture;
+uniform vec3 paper;
 in vec2 textCoord;
 out vec4 fragColor;
-void main() { fragColor = texture(picture, textCoord); }
+void main() {
+    vec4 colour = texture(picture, textCoord);
+    fragColor = vec4(colour.rgb + (1.0 - colour.a) * paper, 1.0);
+}
 )";
 
 struct Host {
@@ -172,31 +177,31 @@ EMSCRIPTEN_KEEPALIVE void penmark_undo() { if (host().canvas) host().canvas->und
 EMSCRIPTEN_KEEPALIVE void penmark_redo() { if (host().canvas) host().canvas->redo(); }
 EMSCRIPTEN_KEEPALIVE void penmark_clear() { if (host().canvas) host().canvas->clear(true); }
 
-// One frame: the engine's copy onto its drawable, then the drawable over paper white on the
-// page's canvas, pixelWidth × pixelHeight.
+// One frame: the engine's screen target, as it stands, over paper white on the page's
+// canvas, pixelWidth × pixelHeight, in one pass (no copy onto a drawable first).
 EMSCRIPTEN_KEEPALIVE void penmark_frame(int pixelWidth, int pixelHeight) {
     Host& h = host();
     if (!h.canvas) return;
-    h.canvas->draw();
-    auto drawable = h.canvas->currentDrawable();
+    auto drawable = h.canvas->presentScreenTarget();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, pixelWidth, pixelHeight);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(kPaper[0], kPaper[1], kPaper[2], 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (!drawable || drawable->presentedCount() == 0) return;
+    if (!drawable || drawable->presentedCount() == 0) {
+        glClearColor(kPaper[0], kPaper[1], kPaper[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
     glUseProgram(h.program);
     glUniform1i(glGetUniformLocation(h.program, "picture"), 0);
+    glUniform3f(glGetUniformLocation(h.program, "paper"), kPaper[0], kPaper[1], kPaper[2]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable->texture()));
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the engine's colour is premultiplied
+    glDisable(GL_BLEND);
     glBindVertexArray(h.vertexArray);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_BLEND);
     glUseProgram(0);
 }
 

@@ -181,16 +181,105 @@ function interactive(module) {
   if (params.get('exercise') === '1') exercise(module).catch((error) => fail(error.message));
 }
 
+// The exercise's two strokes in a w × h canvas: points [x, y, pressure].
+function exerciseStrokes(w, h) {
+  const pen = [], mouse = [];
+  for (let i = 0; i <= 600; ++i) {
+    const t = i / 600;
+    pen.push([w * (0.08 + 0.84 * t), h * (0.35 + 0.18 * Math.sin(t * Math.PI * 6)), 0.15 + 0.85 * Math.sin(t * Math.PI)]);
+  }
+  for (let i = 0; i <= 120; ++i) {
+    const t = i / 120;
+    mouse.push([w * (0.15 + 0.7 * t), h * (0.75 - 0.1 * Math.cos(t * Math.PI * 2)), 0.5]);
+  }
+  return {pen, mouse};
+}
+
+// The frame times of a timed run, in the title and to the test: per move the mean and worst
+// time until the frame was issued, and the mean, median and 95th percentile until the GPU
+// had finished it (milliseconds).
+async function reportFrames(times, finished) {
+  const sorted = [...finished].sort((a, b) => a - b);
+  const at = (p) => sorted[Math.min(sorted.length - 1, Math.round(p * (sorted.length - 1)))];
+  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length;
+  const summary = {moves: times.length, meanMs: +mean(times).toFixed(2), worstMs: +Math.max(...times).toFixed(2),
+                   finishedMeanMs: +mean(finished).toFixed(3), finishedMedianMs: +at(0.5).toFixed(3),
+                   finishedP95Ms: +at(0.95).toFixed(3)};
+  document.title = 'penmark: done ' + JSON.stringify(summary);
+  await report(JSON.stringify(summary), 'application/json');
+}
+
+// ?floor=1: what the exercise is measured against, on the same canvas: the same moves, one
+// per animation frame, each drawing one canvas-sized texture and nothing else, timed the
+// same way (the event, the frame, then a one-pixel read that waits for the GPU).
+async function floor() {
+  const box = element.getBoundingClientRect();
+  const ratio = window.devicePixelRatio || 1;
+  element.width = Math.round(box.width * ratio);
+  element.height = Math.round(box.height * ratio);
+  const gl = element.getContext('webgl2');
+  if (!gl) throw new Error('this browser gives no WebGL2 context');
+  const shader = (type, source) => {
+    const made = gl.createShader(type);
+    gl.shaderSource(made, source);
+    gl.compileShader(made);
+    return made;
+  };
+  const program = gl.createProgram();
+  gl.attachShader(program, shader(gl.VERTEX_SHADER, `#version 300 es
+out vec2 uv;
+void main() {
+  vec2 c = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  uv = c;
+  gl_Position = vec4(c * 2.0 - 1.0, 0.0, 1.0);
+}`));
+  gl.attachShader(program, shader(gl.FRAGMENT_SHADER, `#version 300 es
+precision mediump float;
+uniform sampler2D picture;
+in vec2 uv;
+out vec4 colour;
+void main() { colour = texture(picture, uv); }`));
+  gl.linkProgram(program);
+  const pixels = new Uint8Array(element.width * element.height * 4);
+  for (let i = 0; i < pixels.length; ++i) pixels[i] = (i * 13) % 251;
+  gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, element.width, element.height, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+  gl.bindVertexArray(gl.createVertexArray());
+  gl.useProgram(program);
+  gl.viewport(0, 0, element.width, element.height);
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const {pen, mouse} = exerciseStrokes(box.width, box.height);
+  const times = [], finished = [], pixel = new Uint8Array(4);
+  for (const points of [pen, mouse])
+    for (const [x, y, pressure] of points.slice(1)) {
+      const start = performance.now();
+      element.dispatchEvent(new PointerEvent('pointermove', {pointerId: 1, isPrimary: true, buttons: 1,
+        clientX: box.left + x, clientY: box.top + y, pressure, bubbles: true, cancelable: true}));
+      gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+      times.push(performance.now() - start);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+      finished.push(performance.now() - start);
+      await nextFrame();
+    }
+  await reportFrames(times, finished);
+}
+
 // ?exercise=1: a long pen stroke with pressure and a mouse stroke, sent through the same
 // pointer listeners as real input, one move per animation frame; then the title tells the
-// mean and worst frame time (input, paint and composite) in milliseconds.
+// mean and worst frame time (input, paint and composite) in milliseconds, and the frame time
+// until the GPU has finished the frame (a one-pixel read of the page's canvas waits for it):
+// its mean, median and 95th percentile.
 async function exercise(module) {
   const box = element.getBoundingClientRect();
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const send = (type, pointerType, id, x, y, pressure) => element.dispatchEvent(new PointerEvent(type, {
     pointerId: id, pointerType, isPrimary: true, button: 0, buttons: type === 'pointerup' ? 0 : 1,
     clientX: box.left + x, clientY: box.top + y, pressure, bubbles: true, cancelable: true}));
-  const times = [];
+  const times = [], finished = [];
+  const gl = element.getContext('webgl2');
+  const pixel = new Uint8Array(4);
   const stroke = async (pointerType, id, points) => {
     send('pointerdown', pointerType, id, points[0][0], points[0][1], points[0][2]);
     for (const [x, y, pressure] of points.slice(1)) {
@@ -198,33 +287,23 @@ async function exercise(module) {
       send('pointermove', pointerType, id, x, y, pressure);
       module.ccall('penmark_frame', null, ['number', 'number'], [element.width, element.height]);
       times.push(performance.now() - start);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+      finished.push(performance.now() - start);
       await nextFrame();
     }
     const last = points[points.length - 1];
     send('pointerup', pointerType, id, last[0], last[1], 0);
   };
-  const w = box.width, h = box.height, pen = [];
-  for (let i = 0; i <= 600; ++i) {
-    const t = i / 600;
-    pen.push([w * (0.08 + 0.84 * t), h * (0.35 + 0.18 * Math.sin(t * Math.PI * 6)), 0.15 + 0.85 * Math.sin(t * Math.PI)]);
-  }
+  const {pen, mouse} = exerciseStrokes(box.width, box.height);
   await stroke('pen', 2, pen);
   document.getElementById('eraser').click();
   document.getElementById('pen').click();
   const color = document.getElementById('color');
   color.value = '#fd6f71';
   color.dispatchEvent(new Event('input'));
-  const mouse = [];
-  for (let i = 0; i <= 120; ++i) {
-    const t = i / 120;
-    mouse.push([w * (0.15 + 0.7 * t), h * (0.75 - 0.1 * Math.cos(t * Math.PI * 2)), 0.5]);
-  }
   await stroke('mouse', 1, mouse);
   await nextFrame();
-  const mean = times.reduce((a, b) => a + b, 0) / times.length;
-  const summary = {moves: times.length, meanMs: +mean.toFixed(2), worstMs: +Math.max(...times).toFixed(2)};
-  document.title = 'penmark: done ' + JSON.stringify(summary);
-  await report(JSON.stringify(summary), 'application/json');
+  await reportFrames(times, finished);
   const picture = await new Promise((resolve) => element.toBlob(resolve, 'image/png'));
   await report(picture, 'image/png');
 }
@@ -232,6 +311,10 @@ async function exercise(module) {
 (async () => {
   try {
     if (params.has('script') || params.has('decode')) document.body.classList.add('replay');
+    if (params.get('floor') === '1') {
+      await floor();
+      return;
+    }
     const module = await createPenmark({canvas: element});
     if (params.has('decode')) {
       await decodeAll(module);

@@ -94,10 +94,11 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
     if (canvas) {
         try {
             switching_ = true;
-            restoreDrawing(canvas, record);
+            restoreDrawing(canvas, record, [this](double fraction) { emit opening(fraction); });
             switching_ = false;
         } catch (const DrawingFileError& error) {
             switching_ = false;
+            emit opening(1);
             return QString::fromStdString(error.what());
         }
     }
@@ -125,10 +126,13 @@ void DrawingKeeper::restore(Canvas& canvas) {
     const QString path = filePath();
     if (!QFileInfo::exists(path)) return;
     try {
+        emit opening(0);  // reading and decoding count as the start
         const DrawingRecord record = decodeDrawing(readDrawingFile(path.toStdString()));
-        restoreDrawing(std::static_pointer_cast<Canvas>(canvas.shared_from_this()), record);
+        restoreDrawing(std::static_pointer_cast<Canvas>(canvas.shared_from_this()), record,
+                       [this](double fraction) { emit opening(fraction); });
         cache_.remember(record);
     } catch (const DrawingFileError& error) {
+        emit opening(1);
         QString message = QStringLiteral("The drawing from last time could not be opened. %1").arg(error.what());
         const QString aside = setAside();
         if (aside.isEmpty()) {

@@ -63,6 +63,9 @@ signals:
     void problem(const QString& message);
     // A save reached the disk.
     void saved();
+    // How far opening a drawing has come, from 0 (it begins) to 1 (it is shown), a few times a
+    // second while it runs on this thread: the kept one at start and one switched to.
+    void opening(double fraction);
 
 private:
     void changed();

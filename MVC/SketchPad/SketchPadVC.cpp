@@ -119,8 +119,10 @@ void SketchPadVC::viewDidLoad() {
     orientationManager_->delegate = orientationDelegate_;
     orientationManager_->start(accelerometerFactory() ? accelerometerFactory()() : nullptr);
     // The kept drawing comes back once the canvas exists; every change is kept from then on.
-    if (auto* keeper = DrawingKeeper::installed())
+    if (auto* keeper = DrawingKeeper::installed()) {
+        connect(keeper, &DrawingKeeper::opening, rootView()->openingProgress, &sketchpad::OpeningProgress::report);
         connect(rootView()->drawingArea, &DrawingArea::canvasReady, keeper, [this, keeper] { keeper->keep(rootView()->canvas()); });
+    }
     rootView()->installEventFilter(this);
     addKeys();
 }

@@ -93,15 +93,17 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Start-up with a kept drawing of 1,000 or 10,000 strokes against one full redraw of it, in
 // the same run: decoding the file's bytes, then restoring the record into a fresh canvas
-// (its dots and the redraw that shows it). The ratios are what the drawing screen adds to a
-// redraw when it shows a kept drawing: restore ÷ redraw, and decode + restore ÷ redraw.
+// (its dots and the redraw that shows it), then a first stroke of 20 samples drawn and
+// finished on the GPU. The ratios are what the drawing screen adds to a redraw when it shows
+// a kept drawing: restore ÷ redraw, decode + restore ÷ redraw, and the whole wait until a
+// stroke shows ÷ redraw.
 void BM_StartUpAgainstRedraw(benchmark::State& state) {
     const int strokes = int(state.range(0));
     auto painted = paintedCanvas(strokes);
     const auto bytes = encodeDrawing(recordDrawing(*painted));
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double decode = 0, restore = 0, redraw = 0;
+    double decode = 0, restore = 0, redraw = 0, stroke = 0;
     for (auto _ : state) {
         auto canvas = benchCanvas(1024, 768, 2);
         const auto t0 = Clock::now();
@@ -110,11 +112,14 @@ void BM_StartUpAgainstRedraw(benchmark::State& state) {
         restoreDrawing(canvas, std::move(decoded));
         finish(*canvas);
         const auto t2 = Clock::now();
+        paintStrokes(*canvas, 1, 20, strokes);
+        finish(*canvas);
+        const auto shown = Clock::now();
         painted->setRedrawSnapshotsEnabled(false);  // a whole redraw, not one from a picture
         painted->redraw();
         finish(*painted);
         const auto t3 = Clock::now();
-        decode += ms(t1 - t0), restore += ms(t2 - t1), redraw += ms(t3 - t2);
+        decode += ms(t1 - t0), restore += ms(t2 - t1), stroke += ms(shown - t2), redraw += ms(t3 - shown);
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
     }
     const double n = double(state.iterations());
@@ -123,6 +128,8 @@ void BM_StartUpAgainstRedraw(benchmark::State& state) {
     state.counters["redraw_ms"] = redraw / n;
     state.counters["x_redraw_restore"] = restore / redraw;
     state.counters["x_redraw_decode_restore"] = (decode + restore) / redraw;
+    state.counters["stroke_ms"] = stroke / n;
+    state.counters["x_redraw_until_a_stroke"] = (decode + restore + stroke) / redraw;
     state.counters["strokes"] = strokes;
 }
 BENCHMARK(BM_StartUpAgainstRedraw)->Arg(kStrokes)->Arg(10 * kStrokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -316,7 +318,6 @@ public:
             case DrawingElement::Type::strip: {
                 const size_t first = lines.size() / kLineRecordBytes;
                 const size_t count = element.lines ? element.lines->size() : 0;
-                lines.reserve(lines.size() + count * kLineRecordBytes);
                 if (element.lines)
                     for (const MLLine& line : *element.lines) appendLine(lines, line);
                 const MLColor& c = element.color;
@@ -597,13 +598,17 @@ namespace {
 
 class Builder {
 public:
-    Builder(const std::shared_ptr<Canvas>& canvas, std::vector<std::shared_ptr<Brush>> brushes)
-        : canvas_(canvas), brushes_(std::move(brushes)) {}
+    // `built` hears of each element made.
+    Builder(const std::shared_ptr<Canvas>& canvas, std::vector<std::shared_ptr<Brush>> brushes, std::function<void()> built)
+        : canvas_(canvas), brushes_(std::move(brushes)), built_(std::move(built)) {}
 
     std::vector<CanvasData::Element> list(const std::vector<DrawingElement>& elements) {
         std::vector<CanvasData::Element> out;
         out.reserve(elements.size());
-        for (const auto& element : elements) out.push_back(this->element(element));
+        for (const auto& element : elements) {
+            out.push_back(this->element(element));
+            if (built_) built_();
+        }
         return out;
     }
 
@@ -645,11 +650,16 @@ private:
 
     std::shared_ptr<Canvas> canvas_;
     std::vector<std::shared_ptr<Brush>> brushes_;
+    std::function<void()> built_;
 };
+
+// Making an element's dots costs about a third of drawing it on a software rasterizer: the
+// share of an opening that the making stands for.
+constexpr double kMakingShare = 0.25;
 
 }  // namespace
 
-void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record) {
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress) {
     for (const auto& [id, texture] : record.textures) {
         if (!texture) continue;
         try {
@@ -677,13 +687,40 @@ void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& 
         brushes.push_back(std::move(brush));
     }
 
-    Builder builder(canvas, std::move(brushes));
+    size_t toMake = record.elements.size() + record.undoArray.size() + (record.currentElement ? 1 : 0), made = 0;
+    for (const auto& cleared : record.clearedElements) toMake += cleared.size();
+    using Clock = std::chrono::steady_clock;
+    auto lastReport = Clock::now();
+    std::function<void()> built;
+    if (progress) {
+        progress(0);
+        built = [&] {
+            ++made;
+            if (Clock::now() - lastReport < std::chrono::milliseconds(Canvas::kRedrawProgressMs)) return;
+            progress(kMakingShare * double(made) / double(std::max<size_t>(1, toMake)));
+            lastReport = Clock::now();
+        };
+    }
+    Builder builder(canvas, std::move(brushes), built);
     auto data = std::make_shared<CanvasData>();
     for (const auto& cleared : record.clearedElements) data->clearedElements.push_back(builder.list(cleared));
     data->elements = builder.list(record.elements);
     if (record.currentElement) data->currentElement = builder.element(*record.currentElement);
     data->undoArray = builder.list(record.undoArray);
-    canvas->replaceData(std::move(data), true);
+    if (progress)
+        canvas->setRedrawProgress([&](size_t drawn, size_t total) {
+            progress(kMakingShare + (1 - kMakingShare) * double(drawn) / double(std::max<size_t>(1, total)));
+        });
+    try {
+        canvas->replaceData(std::move(data), true);
+    } catch (...) {
+        canvas->setRedrawProgress({});
+        throw;
+    }
+    if (progress) {
+        canvas->setRedrawProgress({});
+        progress(1);
+    }
 }
 
 // ---------------------------------------------------------------- files

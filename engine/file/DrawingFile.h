@@ -13,6 +13,7 @@
 #include "Records.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -125,8 +126,11 @@ DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes);
 
 // GUI thread. Registers the record's textures and brushes with the canvas, replaces the
 // canvas's record with it and redraws. Throws DrawingFileError before the record is
-// replaced when a texture does not load (the canvas keeps its drawing).
-void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record);
+// replaced when a texture does not load (the canvas keeps its drawing). `progress`, when
+// given, hears how far it has come (0 to 1) a few times a second while it runs: making the
+// strokes' dots, then the redraw.
+using RestoreProgress = std::function<void(double fraction)>;
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress = {});
 
 // The whole file at a path; throws DrawingFileError when it cannot be read or is too large.
 std::vector<uint8_t> readDrawingFile(const std::string& path);

@@ -40,8 +40,14 @@ TEST_F(DrawingKeeperTest, ChangesAreKeptAndComeBackWithTheirHistory) {
     DrawingKeeper again(folder.path());
     auto second = makeCanvas(100, 80, 1);
     QSignalSpy problems(&again, &DrawingKeeper::problem);
+    QSignalSpy opening(&again, &DrawingKeeper::opening);
     again.keep(second);
     EXPECT_EQ(problems.count(), 0);
+    // The opening is told from its start to its end, never going back.
+    ASSERT_GE(opening.count(), 2);
+    EXPECT_EQ(opening.first().at(0).toDouble(), 0);
+    EXPECT_EQ(opening.last().at(0).toDouble(), 1);
+    for (int i = 1; i < opening.count(); ++i) EXPECT_GE(opening.at(i).at(0).toDouble(), opening.at(i - 1).at(0).toDouble());
     EXPECT_EQ(rawPixels(*second), rawPixels(*first));
     EXPECT_TRUE(again.isIdle()) << "a restored drawing is not saved again";
     ASSERT_TRUE(second->redo()) << "the undone stroke is in the history";
@@ -60,8 +66,11 @@ TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {
     const auto blank = rawPixels(*canvas);
     DrawingKeeper keeper(folder.path());
     QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+    QSignalSpy opening(&keeper, &DrawingKeeper::opening);
     keeper.keep(canvas);
     ASSERT_EQ(problems.count(), 1);
+    ASSERT_FALSE(opening.isEmpty());
+    EXPECT_EQ(opening.last().at(0).toDouble(), 1) << "a failed opening ends too (the progress goes away)";
     const QString message = problems.at(0).at(0).toString();
     EXPECT_TRUE(message.startsWith("The drawing from last time could not be opened. The drawing file is damaged")) << message.toStdString();
     EXPECT_TRUE(message.contains("drawing-unreadable-")) << message.toStdString();

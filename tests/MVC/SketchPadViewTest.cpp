@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -473,6 +474,43 @@ namespace {
 
 // Grabs of the screen at a phone's and a tablet's size, for a person to look at. Written only
 // when INKVALE_SCREENSHOT_DIR names a folder.
+// Opening a drawing holds the GUI thread, so the card paints at once when it is told how far
+// the opening is; a quick opening shows nothing, a slow one shows the card after half a second.
+TEST_F(SketchPadViewTest, ASlowOpeningShowsItsProgressAndAQuickOneShowsNothing) {
+    settle();
+    auto* card = view->openingProgress;
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->accessibleName(), "Opening your drawing");
+    EXPECT_FALSE(card->toolTip().isEmpty());
+    auto* bar = card->findChild<QProgressBar*>("openingProgressBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->accessibleName().isEmpty());
+    EXPECT_FALSE(bar->toolTip().isEmpty());
+
+    card->report(0);
+    card->report(0.4);
+    card->report(1);
+    EXPECT_FALSE(card->isVisible()) << "a quick opening";
+
+    card->report(0);
+    card->report(0.2);
+    EXPECT_FALSE(card->isVisible());
+    QTest::qWait(sketchpad::OpeningProgress::kShowAfterMs + 100);  // the opening goes on
+    card->report(0.6);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(bar->value(), 600);
+    EXPECT_EQ(card->geometry(), view->rect()) << "over the whole screen";
+    auto* middle = card->findChild<QWidget*>("openingProgressCard");
+    ASSERT_NE(middle, nullptr);
+    EXPECT_LE((middle->geometry().center() - view->rect().center()).manhattanLength(), 2) << "the card in the middle";
+    QWidget* top = nullptr;
+    for (QObject* child : view->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && widget->isVisible()) top = widget;
+    EXPECT_EQ(top, card) << "above the bars";
+    card->report(1);
+    EXPECT_FALSE(card->isVisible());
+}
+
 TEST_F(SketchPadViewTest, ScreenGrabs) {
     const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "INKVALE_SCREENSHOT_DIR is not set";
@@ -495,6 +533,15 @@ TEST_F(SketchPadViewTest, ScreenGrabs) {
         QTest::qWait(800);
         const QImage grab = view->screen()->grabWindow(view->winId()).toImage();
         ASSERT_TRUE(grab.save(QDir(folder).filePath(QString("sketchpad-%1.png").arg(s.name))));
+        if (!s.open) {
+            view->openingProgress->report(0);
+            view->openingProgress->report(0.4);
+            view->openingProgress->showNow();
+            QTest::qWait(100);
+            const QImage opening = view->screen()->grabWindow(view->winId()).toImage();
+            view->openingProgress->report(1);
+            ASSERT_TRUE(opening.save(QDir(folder).filePath(QString("opening-%1.png").arg(s.name))));
+        }
     }
 }
 

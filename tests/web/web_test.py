@@ -142,27 +142,39 @@ def load(browser, url, results, profile):
 
 def exercise(web, out):
     """--exercise BUILD_WEB_DIR OUT.png: the page's long pen stroke and mouse stroke in real
-    time; prints the frame times and writes what the page's canvas shows."""
+    time, then the floor page (the same moves, one texture copied per frame) in the same
+    browser; prints both pages' frame times and the exercise's ratio to the floor, and writes
+    what the exercise's canvas shows."""
+    import json
     browser = chromium()
+    figures = {}
     with tempfile.TemporaryDirectory() as scratch:
         results = queue.Queue()
         server = Server(('127.0.0.1', 0), make_handler(os.path.join(os.path.abspath(web), 'web'), results))
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        url = 'http://127.0.0.1:%d/index.html?exercise=1&report=1' % server.server_address[1]
-        command = [browser, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                   '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                   '--user-data-dir=' + os.path.join(scratch, 'profile'), '--window-size=1024,768', url]
-        process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            kind, body = results.get(timeout=TIMEOUT)
-            print(body.decode())
-            if kind.startswith('application/json'):
+        for name, query in (('exercise', 'exercise=1'), ('floor', 'floor=1')):
+            url = 'http://127.0.0.1:%d/index.html?%s&report=1' % (server.server_address[1], query)
+            command = [browser, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                       '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                       '--user-data-dir=' + os.path.join(scratch, 'profile-' + name), '--window-size=1024,768', url]
+            process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
                 kind, body = results.get(timeout=TIMEOUT)
-                open(out, 'wb').write(body)
-        finally:
-            process.terminate()
-            process.wait()
-            server.shutdown()
+                print('%s: %s' % (name, body.decode()))
+                if kind.startswith('application/json'):
+                    figures[name] = json.loads(body.decode())
+                    if name == 'exercise':
+                        kind, body = results.get(timeout=TIMEOUT)
+                        open(out, 'wb').write(body)
+            finally:
+                process.terminate()
+                process.wait()
+        server.shutdown()
+    if len(figures) != 2:
+        return 1
+    for key in ('finishedMeanMs', 'finishedMedianMs', 'finishedP95Ms'):
+        print('%s: exercise %.2f ms, floor %.2f ms, %.2f x the floor' % (
+            key, figures['exercise'][key], figures['floor'][key], figures['exercise'][key] / figures['floor'][key]))
     return 0
 
 

@@ -85,6 +85,9 @@ void DrawingArea::resizeEvent(QResizeEvent* event) {
 }
 
 void DrawingArea::drawBackground(QPainter* painter, const QRectF& rect) {
+    // A paint asked for before the OpenGL viewport can paint (the window being shown) has no
+    // engine: nothing to draw then.
+    if (!painter->isActive() || !painter->paintEngine()) return;
     // While the paper covers what is shown (the drawing not turned, shrunk or moved) there is
     // no background to see: a frame spares a pass over every pixel.
     QPainterPath paper;

@@ -47,6 +47,7 @@ void SketchPadView::setup() {
     drawingArea->setObjectName("drawingArea");
     drawingArea->setAccessibleName("Drawing");
     drawingArea->setToolTip("Drawing");
+    openingProgress = new sketchpad::OpeningProgress(this);
     brushStabiliser = std::clamp(QSettings().value(kStabiliserSetting, 0.0).toDouble(), 0.0, 1.0);
     // The eyedropper: its button is lit while armed; a pick becomes the brushes' colour.
     connect(drawingArea, &DrawingArea::colourPicked, this, &SketchPadView::takePickedColour);

@@ -9,6 +9,7 @@
 #include "ApplyBrush.h"
 #include "BarPanel.h"
 #include "DrawingArea.h"
+#include "OpeningProgress.h"
 #include "SketchPadButton.h"
 #include "ViewAnimation.h"
 #include "Image.h"
@@ -89,6 +90,8 @@ public:
     Constraint* constBrushesStackViewHeight = nullptr;
     QWidget* stackViewBrushes = nullptr;
     DrawingArea* drawingArea = nullptr;
+    // Shown over everything while a drawing that takes long to open is being opened.
+    sketchpad::OpeningProgress* openingProgress = nullptr;
     PanRotateZoomImageView* viewDrawingHolder = nullptr;
     VectorDrawView* shapesDrawView = nullptr;
     // The painting canvas; nothing until the drawing area has its first size.
