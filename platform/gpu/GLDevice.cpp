@@ -57,14 +57,25 @@ void clearErrors() {
     }
 }
 
+// In the browser glGetError is a round trip to the GPU process, which first runs everything
+// issued before it: asked for every small buffer (a frame's dots) it made the page wait for the
+// GPU on every frame. There only an allocation this large is checked; a small one that fails
+// loses the context, which the page reports anyway.
+#ifdef __EMSCRIPTEN__
+constexpr size_t kCheckedBufferBytes = size_t(1) << 20;
+#else
+constexpr size_t kCheckedBufferBytes = 0;
+#endif
+
 class GLBuffer final : public Buffer {
 public:
     GLBuffer(std::shared_ptr<DeviceState> state, const void* bytes, size_t length) : state_(std::move(state)), length_(length) {
-        clearErrors();
+        const bool check = length >= kCheckedBufferBytes;
+        if (check) clearErrors();
         glGenBuffers(1, &name_);
         glBindBuffer(GL_ARRAY_BUFFER, name_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), bytes, GL_STATIC_DRAW);
-        allocated_ = glGetError() == GL_NO_ERROR;
+        allocated_ = !check || glGetError() == GL_NO_ERROR;
     }
     ~GLBuffer() override {
         if (ContextScope scope{*state_}) glDeleteBuffers(1, &name_);

@@ -140,41 +140,52 @@ def load(browser, url, results, profile):
             process.wait()
 
 
-def exercise(web, out):
+def exercise(web, out, rounds=3):
     """--exercise BUILD_WEB_DIR OUT.png: the page's long pen stroke and mouse stroke in real
-    time, then the floor page (the same moves, one texture copied per frame) in the same
-    browser; prints both pages' frame times and the exercise's ratio to the floor, and writes
-    what the exercise's canvas shows."""
+    time, and the floor page (the same moves, one texture copied per frame), in turns, ROUNDS
+    times each; prints each page's frame times, the exercise's ratio to the floor in each
+    round and the median of those ratios, and writes what the exercise's canvas shows."""
     import json
     browser = chromium()
-    figures = {}
+    keys = ('finishedMeanMs', 'finishedMedianMs', 'finishedP95Ms')
+    ratios = {key: [] for key in keys}
     with tempfile.TemporaryDirectory() as scratch:
         results = queue.Queue()
         server = Server(('127.0.0.1', 0), make_handler(os.path.join(os.path.abspath(web), 'web'), results))
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        for name, query in (('exercise', 'exercise=1'), ('floor', 'floor=1')):
-            url = 'http://127.0.0.1:%d/index.html?%s&report=1' % (server.server_address[1], query)
-            command = [browser, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                       '--user-data-dir=' + os.path.join(scratch, 'profile-' + name), '--window-size=1024,768', url]
-            process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                kind, body = results.get(timeout=TIMEOUT)
-                print('%s: %s' % (name, body.decode()))
-                if kind.startswith('application/json'):
-                    figures[name] = json.loads(body.decode())
-                    if name == 'exercise':
-                        kind, body = results.get(timeout=TIMEOUT)
-                        open(out, 'wb').write(body)
-            finally:
-                process.terminate()
-                process.wait()
+        for turn in range(rounds):
+            figures = {}
+            # The floor first in one round and second in the next, so neither always sees the
+            # machine after the other.
+            pages = (('floor', 'floor=1'), ('exercise', 'exercise=1'))
+            for name, query in pages if turn % 2 == 0 else reversed(pages):
+                url = 'http://127.0.0.1:%d/index.html?%s&report=1' % (server.server_address[1], query)
+                command = [browser, '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                           '--user-data-dir=' + os.path.join(scratch, 'profile-%s-%d' % (name, turn)),
+                           '--window-size=1024,768', url]
+                process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    kind, body = results.get(timeout=TIMEOUT)
+                    print('round %d, %s: %s' % (turn + 1, name, body.decode()))
+                    if kind.startswith('application/json'):
+                        figures[name] = json.loads(body.decode())
+                        if name == 'exercise':
+                            kind, body = results.get(timeout=TIMEOUT)
+                            open(out, 'wb').write(body)
+                finally:
+                    process.terminate()
+                    process.wait()
+            if len(figures) != 2:
+                server.shutdown()
+                return 1
+            for key in keys:
+                ratios[key].append(figures['exercise'][key] / figures['floor'][key])
         server.shutdown()
-    if len(figures) != 2:
-        return 1
-    for key in ('finishedMeanMs', 'finishedMedianMs', 'finishedP95Ms'):
-        print('%s: exercise %.2f ms, floor %.2f ms, %.2f x the floor' % (
-            key, figures['exercise'][key], figures['floor'][key], figures['exercise'][key] / figures['floor'][key]))
+    for key in keys:
+        each = sorted(ratios[key])
+        print('%s: %s x the floor by round, median %.2f x' % (
+            key, ', '.join('%.2f' % r for r in ratios[key]), each[len(each) // 2]))
     return 0
 
 
