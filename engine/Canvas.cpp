@@ -7,6 +7,7 @@
 #include "core/Files.h"
 #include "core/Screen.h"
 
+#include <algorithm>
 #include <chrono>
 
 void Canvas::setUp() {
@@ -105,23 +106,69 @@ void Canvas::replaceData(std::shared_ptr<CanvasData> data, bool redraw) {
 }
 
 bool Canvas::undo() {
+    data_->closeCurrentElement();
+    auto shown = shownPicture();
     if (!data_->undo()) return false;
-    redraw(nullptr);
+    redrawAfterStep(std::move(shown));
     return true;
 }
 
 bool Canvas::redo() {
+    if (!data_->canRedo() || data_->currentElement) return false;
+    auto shown = shownPicture();
     if (!data_->redo()) return false;
-    redraw(nullptr);
+    redrawAfterStep(std::move(shown));
     return true;
 }
 
-void Canvas::redraw(RenderTarget* target) {
+void Canvas::redraw(RenderTarget* target) { replay(target, 0); }
+
+std::optional<std::vector<CanvasData::Element>> Canvas::shownPicture() {
+    RenderTarget* screen = screenTarget();
+    if (!snapshotsEnabled_ || !screen || !screenMatchesRecord_ || !screenKey_ ||
+        screenRemakes_ != LineStrip::remakes())
+        return std::nullopt;
+    data_->closeCurrentElement();
+    const RedrawSnapshots::Key key = snapshotKey(*screen);
+    auto texture = screen->texture();  // the open stroke's last samples are part of the picture
+    if (!(*screenKey_ == key) || !texture || texture->width() != key.width || texture->height() != key.height ||
+        key.width != int(drawableSize().width) || key.height != int(drawableSize().height))
+        return std::nullopt;
+    return data_->elements;
+}
+
+void Canvas::redrawAfterStep(std::optional<std::vector<CanvasData::Element>> shown) {
+    RenderTarget* screen = screenTarget();
+    if (!shown || !screen) {
+        redraw(nullptr);
+        return;
+    }
+    const RedrawSnapshots::Key key = snapshotKey(*screen);
+    const auto& elements = data_->elements;
+    if (auto exact = snapshots_.takeShown(key, elements)) {
+        snapshots_.keepShown(key, std::move(*shown), screen->texture());
+        screen->adoptTexture(std::move(exact));
+        screenMatches(key);
+        actionObservers_->canvasRedrawn(*this, *screen);
+        return;
+    }
+    // A redo puts an element after the ones shown: drawing it on top is the whole redraw.
+    if (shown->size() <= elements.size() && std::equal(shown->begin(), shown->end(), elements.begin())) {
+        replay(nullptr, shown->size());
+        takeSnapshotIfDue();
+        return;
+    }
+    screen->adoptTexture(snapshots_.keepShown(key, std::move(*shown), screen->texture()));
+    redraw(nullptr);
+}
+
+void Canvas::replay(RenderTarget* target, size_t shown) {
     RenderTarget* into = target ? target : screenTarget();
     if (!into) return;
     data_->closeCurrentElement();
     const bool screen = into == screenTarget();
-    if (screen) {
+    if (!screen) shown = 0;
+    if (screen && shown == 0) {
         // Everything is drawn again: dots waiting to be drawn would only be cleared away.
         into->discardDeferred();
         pendingStrip_.reset();
@@ -134,11 +181,11 @@ void Canvas::redraw(RenderTarget* target) {
     // scrolling redraw many times under viewports that are not worth keeping.
     const bool takePictures = useSnapshots && screenKey_ == key;
     const RedrawSnapshots::Snapshot* start = useSnapshots ? snapshots_.nearest(key, elements) : nullptr;
-    size_t first = 0;
-    if (start) {
+    size_t first = shown;
+    if (start && start->elements.size() > shown) {
         into->copyContents(start->texture);
         first = start->elements.size();
-    } else {
+    } else if (shown == 0) {
         into->clearContents();
     }
     // Only the last few due points are kept, so only they are taken.
@@ -164,11 +211,14 @@ void Canvas::redraw(RenderTarget* target) {
         }
     }
     into->submitCommands();
-    if (screen) {
-        screenMatchesRecord_ = true;
-        screenKey_ = key;
-    }
+    if (screen) screenMatches(key);
     actionObservers_->canvasRedrawn(*this, *into);
+}
+
+void Canvas::screenMatches(const RedrawSnapshots::Key& key) {
+    screenMatchesRecord_ = true;
+    screenKey_ = key;
+    screenRemakes_ = LineStrip::remakes();
 }
 
 void Canvas::setRedrawSnapshotsEnabled(bool enabled) {
@@ -257,13 +307,26 @@ void Canvas::placeChartlet(CGPoint center, CGSize size, const std::string& textu
 
 void Canvas::clear(bool display) {
     if (RenderTarget* screen = screenTarget()) {
+        auto shown = display ? shownPicture() : std::nullopt;
         screen->discardDeferred();  // dots waiting to be drawn would be cleared away
         pendingStrip_.reset();
-        screen->clear();
+        if (shown) {
+            // The drawing's picture is kept for undoing the clear, and a blank one kept from
+            // undoing an earlier clear is the screen's again.
+            const RedrawSnapshots::Key key = snapshotKey(*screen);
+            auto blank = snapshots_.takeShown(key, {});
+            auto spare = snapshots_.keepShown(key, std::move(*shown), screen->texture());
+            const bool blanked = bool(blank);
+            screen->adoptTexture(blanked ? std::move(blank) : std::move(spare));
+            if (!blanked) screen->clearContents();
+            screen->submitCommands();
+        } else {
+            screen->clear();
+        }
         // A recorded clear leaves an empty drawing on a blank target; otherwise the record
         // still holds what the target no longer shows.
         screenMatchesRecord_ = display;
-        if (display) screenKey_ = snapshotKey(*screen);
+        if (display) screenMatches(snapshotKey(*screen));
     }
     if (display) {
         setNeedsDisplay();

@@ -198,6 +198,18 @@ private:
     // Undo and redo: pictures of the drawing, kept while the screen target shows exactly what
     // a redraw of the record would (set by a redraw under the same viewport).
     RedrawSnapshots::Key snapshotKey(const RenderTarget& target) const;
+    // Replays the record into the target; the screen target already shows the first `shown`
+    // elements of it (nothing else), so a redraw goes on from there unless a picture is ahead.
+    void replay(RenderTarget* target, size_t shown);
+    // The elements the screen shows, with the open element closed, when its picture can be
+    // kept: exactly a redraw of them under the viewport of the last redraw, with no stroke's
+    // dots made anew since.
+    std::optional<std::vector<CanvasData::Element>> shownPicture();
+    // After an undo or redo: swaps in the kept picture when it shows the record, otherwise
+    // keeps what the screen showed and redraws (on top of it when the record continues it).
+    void redrawAfterStep(std::optional<std::vector<CanvasData::Element>> shown);
+    // The screen now shows exactly a redraw of the record under `key`.
+    void screenMatches(const RedrawSnapshots::Key& key);
     void takeSnapshotIfDue();
     void takeSnapshot(RenderTarget& target, size_t count);
     RedrawSnapshots snapshots_;
@@ -205,6 +217,7 @@ private:
     RedrawProgress redrawProgress_;
     bool screenMatchesRecord_ = false;
     std::optional<RedrawSnapshots::Key> screenKey_;
+    uint64_t screenRemakes_ = 0;  // LineStrip::remakes() when the screen came to match the record
 };
 
 // How view points map to content points: (view + offset) ÷ scale, with the offset and scale

@@ -266,6 +266,7 @@ void LineStrip::rebuildVertexBuffer(const Rotation& rotation, const RenderTarget
     if (lines.empty()) return;
     const RenderTarget* into = target ? target : defaultTarget();
     const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
+    if (dotsMade_) remakes_.fetch_add(1, std::memory_order_relaxed);
     dots_.clear();
     builtScaleFactor_ = scaleFactor();
     cut_ = !makeDots(0, rotation, window ? &*window : nullptr, dots_);

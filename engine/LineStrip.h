@@ -5,6 +5,7 @@
 #include "CanvasElement.h"
 #include "Records.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,9 @@ public:
     // Counts the times the dots were made anew (not appended to); a picture of the strip
     // stays true while it holds.
     uint64_t dotsVersion() const { return dotsVersion_; }
+    // Counts, over every strip of the process, the times dots already made were made anew:
+    // while it holds, a picture drawn from the strips still shows their dots.
+    static uint64_t remakes() { return remakes_.load(std::memory_order_relaxed); }
     // The dots as a buffer for the target (without one, the brush's canvas's screen target):
     // the cached buffer of dots() when they fit its window, made first when absent; the dots
     // made anew when the screen target shows another window or the canvas has another content
@@ -124,6 +128,7 @@ private:
     bool dotsMade_ = false;
     double builtScaleFactor_ = 0;  // the content scale factor dots_ were made at
     uint64_t dotsVersion_ = 0;
+    static inline std::atomic<uint64_t> remakes_{0};
     // Whether dots_ were cut (clipped or thinned), and the window they were cut to
     // (nothing: no target was known).
     bool cut_ = false;

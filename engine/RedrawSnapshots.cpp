@@ -95,8 +95,8 @@ std::shared_ptr<gpu::Texture> RedrawSnapshots::recycle(const Key& key, const Can
     return texture;
 }
 
-void RedrawSnapshots::add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) {
-    if (!texture) return;
+RedrawSnapshots::Snapshot RedrawSnapshots::make(const Key& key, std::vector<Element> elements,
+                                                std::shared_ptr<gpu::Texture> texture) const {
     std::vector<uint64_t> versions(elements.size(), 0);
     std::vector<const LineStrip*> strips(elements.size(), nullptr);
     // The picture with the most elements that this one continues lends its strokes.
@@ -110,12 +110,38 @@ void RedrawSnapshots::add(const Key& key, std::vector<Element> elements, std::sh
     for (size_t i = known; i < elements.size(); ++i) strips[i] = dynamic_cast<const LineStrip*>(elements[i].get());
     for (size_t i = 0; i < elements.size(); ++i)
         if (strips[i]) versions[i] = strips[i]->dotsVersion();
-    snapshots_.push_back({key, std::move(elements), std::move(versions), std::move(strips), std::move(texture)});
+    return {key, std::move(elements), std::move(versions), std::move(strips), std::move(texture)};
+}
+
+void RedrawSnapshots::add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) {
+    if (!texture) return;
+    snapshots_.push_back(make(key, std::move(elements), std::move(texture)));
+}
+
+std::shared_ptr<gpu::Texture> RedrawSnapshots::keepShown(const Key& key, std::vector<Element> elements,
+                                                         std::shared_ptr<gpu::Texture> texture) {
+    std::shared_ptr<gpu::Texture> freed = shown_ ? std::move(shown_->texture) : nullptr;
+    shown_.reset();
+    if (texture) shown_ = make(key, std::move(elements), std::move(texture));
+    if (freed && (freed->width() != key.width || freed->height() != key.height)) return nullptr;
+    return freed;
+}
+
+std::shared_ptr<gpu::Texture> RedrawSnapshots::takeShown(const Key& key, const std::vector<Element>& elements) {
+    if (!shown_ || !(shown_->key == key) || shown_->elements.size() != elements.size() ||
+        !begins(*shown_, elements, elements.size()))
+        return nullptr;
+    auto texture = std::move(shown_->texture);
+    shown_.reset();
+    return texture;
 }
 
 size_t RedrawSnapshots::bytes() const {
     size_t total = 0;
-    for (const Snapshot& snapshot : snapshots_)
+    auto add = [&](const Snapshot& snapshot) {
         if (snapshot.texture) total += size_t(snapshot.texture->width()) * size_t(snapshot.texture->height()) * 4;
+    };
+    for (const Snapshot& snapshot : snapshots_) add(snapshot);
+    if (shown_) add(*shown_);
     return total;
 }

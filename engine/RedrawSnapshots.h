@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CanvasData;
@@ -54,9 +55,23 @@ public:
     // when all places are taken (nothing when none fits the key), or nothing to make a new one.
     std::shared_ptr<gpu::Texture> recycle(const Key& key, const CanvasData& data);
     void add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture);
-    void clear() { snapshots_.clear(); }
+    void clear() {
+        snapshots_.clear();
+        shown_.reset();
+    }
 
-    size_t count() const { return snapshots_.size(); }
+    // Besides those pictures: the one the screen showed before the last undo, redo or clear,
+    // whose texture the screen gave up instead of drawing over it. Stepping back to it (undo
+    // then redo, clear then undoing it) is a swap of textures. Keeps `texture` as that
+    // picture and returns the texture of the one it replaces, for the screen to draw into.
+    std::shared_ptr<gpu::Texture> keepShown(const Key& key, std::vector<Element> elements,
+                                            std::shared_ptr<gpu::Texture> texture);
+    // The kept picture's texture when it shows exactly `elements` under `key` (it is given
+    // up), or nothing.
+    std::shared_ptr<gpu::Texture> takeShown(const Key& key, const std::vector<Element>& elements);
+
+    // Pictures held, the kept one included.
+    size_t count() const { return snapshots_.size() + (shown_ ? 1 : 0); }
     // Texture memory held, in bytes.
     size_t bytes() const;
 
@@ -64,5 +79,9 @@ public:
     static size_t cost(const CanvasElement& element);
 
 private:
+    // A picture of these elements, their strokes found (lent by a picture it continues).
+    Snapshot make(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) const;
+
     std::vector<Snapshot> snapshots_;
+    std::optional<Snapshot> shown_;
 };

@@ -122,6 +122,14 @@ void RenderTarget::copyContentsInto(const std::shared_ptr<gpu::Texture>& into) {
     }
 }
 
+void RenderTarget::adoptTexture(std::shared_ptr<gpu::Texture> texture) {
+    drawDeferred();
+    submitCommands();
+    texture_ = std::move(texture);
+    renderPassDescriptor_->colorAttachments[0].texture = texture_;
+    ++generation_;
+}
+
 std::shared_ptr<gpu::RenderCommandEncoder> RenderTarget::makeEncoder() {
     if (!commandBuffer_ || !renderPassDescriptor_) return nullptr;
     return commandBuffer_->makeRenderCommandEncoder(*renderPassDescriptor_);

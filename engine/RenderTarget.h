@@ -90,6 +90,9 @@ public:
     virtual void copyContents(const std::shared_ptr<gpu::Texture>& picture);
     // Copies the texture, as its commands leave it, into `into`; same size and format.
     virtual void copyContentsInto(const std::shared_ptr<gpu::Texture>& into);
+    // Draws from now on into `texture` (nothing: none until the next clear), as it stands;
+    // the commands encoded so far are submitted and still draw into the texture they had.
+    virtual void adoptTexture(std::shared_ptr<gpu::Texture> texture);
 
 protected:
     struct NoInit {};

@@ -155,4 +155,64 @@ TEST_F(RedrawSnapshotsTest, UndoAndRedoReplayOnlyWhatFollowsTheNearestSnapshot) 
     EXPECT_EQ(rawPixels(*canvas), fast);
 }
 
+// Stepping back and forth (undo then redo, a clear then undoing it) trades the screen's picture
+// for the one it showed before, so the step replays nothing; a stroke whose dots were made anew
+// in between, with or without a redraw, is drawn again instead.
+TEST_F(RedrawSnapshotsTest, SteppingBackAndForthSwapsPicturesUnlessDotsWereMadeAnew) {
+    enum class Step { undo, redo, clear, remakeOldest, remakeNewest };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<bool> replaysNothing;  // per step: no dot replayed
+    };
+    using enum Step;
+    const Case cases[] = {
+        {"undo then redo", {undo, redo, undo, redo}, {false, true, true, true}},
+        {"clear then undo it", {clear, undo, clear, undo}, {true, true, true, true}},
+        {"redo the undone clear", {clear, undo, redo, undo}, {true, true, true, true}},
+        {"undos in a row, then redos", {undo, undo, undo, redo, redo, redo}, {false, false, false, true, false, false}},
+        {"dots of the undone stroke made anew", {undo, remakeNewest, redo}, {false, true, false}},
+        {"dots made anew with no redraw, then undo", {remakeOldest, undo, redo}, {true, false, false}},
+        {"dots made anew under a cleared drawing", {clear, remakeOldest, undo}, {true, true, false}},
+    };
+    const std::string fixtures = INKVALE_TEST_FIXTURES;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto canvas = makeCanvas(120, 90, 1);
+        canvas->redraw();
+        auto square = canvas->registerBrushFromFile<Brush>(std::nullopt, fixtures + "/square.png");
+        square->pointSize = 9;
+        square->pointStep = 3;
+        square->setRotation(Rotation::fixedAngle(0.2));
+        square->makeCurrent();
+        for (int s = 0; s < 70; ++s)
+            stroke(*canvas, {{10.0 + s % 50, 10.0 + s % 40}, {30.0 + s % 60, 50}, {80, 20.0 + s % 30}});
+        canvas->screenTarget()->drawDeferred();  // the last samples are painting, not a replay
+        // Remakes the dots of a stroke under another turn, as a redraw for another window would.
+        auto remake = [&](LineStrip& strip) {
+            square->setRotation(Rotation::fixedAngle(1.1));
+            strip.rebuildVertexBuffer(square->rotation());
+            square->setRotation(Rotation::fixedAngle(0.2));
+        };
+        auto& data = canvas->data();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            const uint64_t before = dotCounter::total();
+            switch (c.steps[i]) {
+                case undo: ASSERT_TRUE(canvas->undo()); break;
+                case redo: ASSERT_TRUE(canvas->redo()); break;
+                case clear: canvas->clear(true); break;
+                case remakeOldest: {
+                    auto& elements = data.elements.empty() ? data.clearedElements.back() : data.elements;
+                    remake(static_cast<LineStrip&>(*elements.front()));
+                    break;
+                }
+                case remakeNewest: remake(static_cast<LineStrip&>(*data.undoArray.back())); break;
+            }
+            EXPECT_EQ(dotCounter::total() == before, c.replaysNothing[i]);
+            if (c.steps[i] != remakeOldest) EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+        }
+    }
+}
+
 }  // namespace
