@@ -199,6 +199,29 @@ void BM_ClearAndUndoClear(benchmark::State& state) {
 BENCHMARK(BM_ClearAndUndoClear)
     ->Args({1, kStrokes})->Args({0, kStrokes})->Args({1, 10 * kStrokes})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// Undoing a stroke just painted, at 1,000 or 10,000 strokes: per iteration one more stroke is
+// painted (not timed) and undone (timed, waiting for the GPU), so each undo is the first one
+// after painting, not a step back and forth.
+void BM_UndoNewStroke(benchmark::State& state) {
+    auto canvas = paintedDrawing(true, int(state.range(0)));
+    uint64_t dots = 0;
+    int stroke = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        paintStrokes(*canvas, 1, kSamples, int(state.range(0)) + stroke++ % 64);
+        finish(*canvas);
+        const uint64_t before = dotCounter::total();
+        state.ResumeTiming();
+        canvas->undo();
+        finish(*canvas);
+        dots += dotCounter::total() - before;
+    }
+    state.counters["dots_per_op"] = double(dots) / double(state.iterations());
+    state.counters["snapshot_MB"] = double(canvas->redrawSnapshots().bytes()) / 1e6;
+    state.counters["strokes"] = double(state.range(0));
+}
+BENCHMARK(BM_UndoNewStroke)->Arg(kStrokes)->Arg(10 * kStrokes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
 // The floor: a bare GL program drawing the very same dot quads into a texture of the same
 // size, one instanced draw per stroke, with nothing else.
 void BM_ReplayBareGLFloor(benchmark::State& state) {
