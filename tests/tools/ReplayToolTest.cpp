@@ -97,7 +97,7 @@ TEST(ReplayTool, WritesTheScreenTargetAndStats) {
 
     auto stats = nlohmann::json::parse(run.out);
     EXPECT_EQ(stats["elements"], 2);
-    EXPECT_GT(stats["dots"].get<int>(), 1);  // the redraw after the redo drew both elements
+    EXPECT_GT(stats["dots"].get<int>(), 1);  // the closing redraw drew both elements
     EXPECT_GE(stats["ms"].get<double>(), 0);
 
     std::ifstream file(out, std::ios::binary);
