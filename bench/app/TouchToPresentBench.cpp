@@ -11,6 +11,7 @@
 #include "SketchPad/View/SketchPadView.h"
 #include "core/Bundle.h"
 #include "core/Gestures.h"
+#include "gpu/Gpu.h"
 #include "qt/QtContextProvider.h"
 
 #include <QApplication>
@@ -263,5 +264,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A provider no canvas took (no case ran) must not outlive the application it was made in.
+    gpu::setContextProvider(nullptr);
     return 0;
 }
