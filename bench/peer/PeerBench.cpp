@@ -8,7 +8,8 @@
 //
 // Cases: 200,000 dabs of 16 px painted stroke by stroke; the same dabs redrawn from the
 // record (Penmark: a redraw into a cleared target; libmypaint: all dabs into a new surface
-// in one batch); 20,000 dabs of 128 px painted stroke by stroke.
+// in one batch); 20,000 dabs of 128 px painted stroke by stroke. Penmark also paints the 16 px
+// stream once more with its undo pictures off, to show what taking them costs the painting.
 #include "BenchCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -113,10 +114,11 @@ Workload makeWorkload(double dabPixels, size_t dabs) {
 
 // ---------------------------------------------------------------- Penmark
 
-void penmarkPaint(benchmark::State& state, const Workload& work) {
+void penmarkPaintWith(benchmark::State& state, const Workload& work, bool pictures) {
     for (auto _ : state) {
         state.PauseTiming();
         auto canvas = benchCanvas(kWidth, kHeight, kScale);
+        canvas->setRedrawSnapshotsEnabled(pictures);
         setUpPen(*canvas, work.dabPixels);
         finish(*canvas);
         state.ResumeTiming();
@@ -125,6 +127,9 @@ void penmarkPaint(benchmark::State& state, const Workload& work) {
     }
     state.counters["dabs"] = double(work.dabs);
 }
+
+void penmarkPaint(benchmark::State& state, const Workload& work) { penmarkPaintWith(state, work, true); }
+void penmarkPaintWithoutPictures(benchmark::State& state, const Workload& work) { penmarkPaintWith(state, work, false); }
 
 void penmarkRedraw(benchmark::State& state, const Workload& work) {
     auto canvas = benchCanvas(kWidth, kHeight, kScale);
@@ -224,10 +229,12 @@ int main(int argc, char** argv) {
         {"paint16", &small, penmarkPaint, mypaintPaint},
         {"redraw16", &small, penmarkRedraw, mypaintRedraw},
         {"paint128", &large, penmarkPaint, mypaintPaint},
+        {"paint16-without-pictures", &small, penmarkPaintWithoutPictures, nullptr},
     };
     for (const Case& c : cases) {
         for (int engine = 0; engine < 2; ++engine) {
             auto run = engine == 0 ? c.penmark : c.mypaint;
+            if (!run) continue;
             const Workload* work = c.work;
             benchmark::RegisterBenchmark((std::string(engine == 0 ? "Penmark/" : "libmypaint/") + c.name).c_str(),
                                          [run, work](benchmark::State& state) { run(state, *work); })
@@ -247,6 +254,10 @@ int main(int argc, char** argv) {
     auto paint = reporter.seconds.find("Penmark/paint16"), redraw = reporter.seconds.find("Penmark/redraw16");
     if (paint != reporter.seconds.end() && redraw != reporter.seconds.end())
         std::printf("Penmark painting / Penmark redraw (16 px) = %.2f\n", paint->second / redraw->second);
+    auto bare = reporter.seconds.find("Penmark/paint16-without-pictures");
+    if (bare != reporter.seconds.end() && redraw != reporter.seconds.end())
+        std::printf("Penmark painting without undo pictures / Penmark redraw (16 px) = %.2f\n",
+                    bare->second / redraw->second);
     benchmark::Shutdown();
     return 0;
 }
