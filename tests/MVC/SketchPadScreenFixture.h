@@ -8,6 +8,7 @@
 #include "ImageEditor/ImageEditorVC.h"
 #include "ShapeSelectorController.h"
 #include "SizeOpactiySelectorVC.h"
+#include "SketchPad/PanelStoryboards.h"
 #include "SketchPad/SketchPadVC.h"
 #include "TextSelection/TextSelectionController.h"
 #include "core/Log.h"
@@ -47,12 +48,7 @@ protected:
     static void SetUpTestSuite() {
         qtTestApp(true);
         registerBundleFonts(interfaceFonts());
-        Storyboard::define("Main", "BrushSelectionVC", [] { return new BrushSelectionVC; });
-        Storyboard::define("Main", "SizeOpactiySelectorVC", [] { return new SizeOpactiySelectorVC; });
-        Storyboard::define("Main", "ColorSelectionVC", [] { return new ColorSelectionVC; });
-        Storyboard::define("Main", "ShapeSelectorController", [] { return new ShapeSelectorController; });
-        Storyboard::define("Main", "TextSelectionController", [] { return new TextSelectionController; });
-        Storyboard::define("Main", "ImageEditorVC", [] { return new ImageEditorVC; });
+        definePanelStoryboards();
     }
 
     void SetUp() override {
