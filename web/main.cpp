@@ -5,6 +5,7 @@
 
 #include "Brush.h"
 #include "Canvas.h"
+#include "CanvasFrame.h"
 #include "Eraser.h"
 #include "SharedDevice.h"
 #include "core/Bundle.h"
@@ -58,6 +59,10 @@ struct Host {
     double size = 4;
     double stabiliser = 0;  // 0…1, every brush's
     GLuint program = 0, vertexArray = 0;
+    GLint pictureAt = -1, paperAt = -1;
+    // What the page's canvas shows: the screen target's generation at its size.
+    uint64_t shownGeneration = ~0ull;
+    int shownWidth = 0, shownHeight = 0;
     std::string lastError;
     std::vector<uint8_t> output;  // the last PNG made for the page
 };
@@ -85,6 +90,8 @@ void buildCompositor() {
     glDeleteShader(vs);
     glDeleteShader(fs);
     glGenVertexArrays(1, &h.vertexArray);
+    h.pictureAt = glGetUniformLocation(h.program, "picture");
+    h.paperAt = glGetUniformLocation(h.program, "paper");
 }
 
 // The brushes of the page's tool bar, set up once per canvas.
@@ -112,6 +119,32 @@ void applyStyle(const std::shared_ptr<Brush>& brush) {
     if (brush != h.eraser) brush->setColor(h.color);
 }
 
+// The engine's screen target, as it stands, over paper white on the page's canvas,
+// pixelWidth × pixelHeight, in one pass (no copy onto a drawable first).
+void composite(const std::shared_ptr<gpu::Drawable>& drawable, int pixelWidth, int pixelHeight) {
+    Host& h = host();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, pixelWidth, pixelHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (!drawable || drawable->presentedCount() == 0) {
+        glClearColor(kPaper[0], kPaper[1], kPaper[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glUseProgram(h.program);
+    glUniform1i(h.pictureAt, 0);
+    glUniform3f(h.paperAt, kPaper[0], kPaper[1], kPaper[2]);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable->texture()));
+    glDisable(GL_BLEND);
+    glBindVertexArray(h.vertexArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -124,6 +157,7 @@ EMSCRIPTEN_KEEPALIVE int penmark_start(double width, double height, double ratio
     if (!sharedDevice()) return 1;
     Host& h = host();
     h.canvas = Canvas::make<Canvas>({{0, 0}, {width, height}}, ratio);
+    h.shownGeneration = ~0ull;
     h.canvas->layoutSubviews();
     makeBrushes();
     h.pen->makeCurrent();
@@ -177,32 +211,22 @@ EMSCRIPTEN_KEEPALIVE void penmark_undo() { if (host().canvas) host().canvas->und
 EMSCRIPTEN_KEEPALIVE void penmark_redo() { if (host().canvas) host().canvas->redo(); }
 EMSCRIPTEN_KEEPALIVE void penmark_clear() { if (host().canvas) host().canvas->clear(true); }
 
-// One frame: the engine's screen target, as it stands, over paper white on the page's
-// canvas, pixelWidth × pixelHeight, in one pass (no copy onto a drawable first).
-EMSCRIPTEN_KEEPALIVE void penmark_frame(int pixelWidth, int pixelHeight) {
+// One animation frame: draws the page's canvas when the drawing changed since the last frame,
+// the canvas has another size, or `always` is set (a read-back of the page's canvas follows).
+// The browser shows a WebGL canvas nothing drew into this frame as it was, so an unchanged
+// frame is no work at all. Returns 1 when it drew.
+EMSCRIPTEN_KEEPALIVE int penmark_frame(int pixelWidth, int pixelHeight, int always) {
     Host& h = host();
-    if (!h.canvas) return;
-    auto drawable = h.canvas->presentScreenTarget();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, pixelWidth, pixelHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (!drawable || drawable->presentedCount() == 0) {
-        glClearColor(kPaper[0], kPaper[1], kPaper[2], 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    glUseProgram(h.program);
-    glUniform1i(glGetUniformLocation(h.program, "picture"), 0);
-    glUniform3f(glGetUniformLocation(h.program, "paper"), kPaper[0], kPaper[1], kPaper[2]);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable->texture()));
-    glDisable(GL_BLEND);
-    glBindVertexArray(h.vertexArray);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
+    if (!h.canvas) return 0;
+    const bool resized = pixelWidth != h.shownWidth || pixelHeight != h.shownHeight;
+    if (always || resized) h.canvas->needsDisplay = true;
+    std::shared_ptr<gpu::Drawable> drawable;
+    if (!drawNewFrame(*h.canvas, h.shownGeneration, [&] { drawable = h.canvas->presentScreenTarget(); }))
+        return 0;
+    h.shownWidth = pixelWidth;
+    h.shownHeight = pixelHeight;
+    composite(drawable, pixelWidth, pixelHeight);
+    return 1;
 }
 
 // The PNG the last save or replay made, for the page to copy out of the module's memory.
@@ -235,6 +259,7 @@ EMSCRIPTEN_KEEPALIVE const char* penmark_replay(const char* script) {
     try {
         ReplayResult result = runReplayFile(script);
         h.canvas = result.canvas;
+        h.shownGeneration = ~0ull;
         makeBrushes();
         buildCompositor();
         h.output = result.screen.pngData();

@@ -84,7 +84,7 @@ async function replay(module) {
   }
   const error = module.ccall('penmark_replay', 'string', ['string'], [local(scriptURL)]);
   if (error) throw new Error(error);
-  module.ccall('penmark_frame', null, ['number', 'number'], [element.width, element.height]);
+  module.ccall('penmark_frame', 'number', ['number', 'number', 'number'], [element.width, element.height, 1]);
   await report(output(module), 'image/png');
 }
 
@@ -173,8 +173,9 @@ function interactive(module) {
     call('penmark_resize', w, h, ratio);
   };
   window.addEventListener('resize', resize);
+  // A frame draws only when the drawing or the canvas's size changed since the last one.
   const frame = () => {
-    call('penmark_frame', element.width, element.height);
+    call('penmark_frame', element.width, element.height, 0);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
@@ -285,7 +286,7 @@ async function exercise(module) {
     for (const [x, y, pressure] of points.slice(1)) {
       const start = performance.now();
       send('pointermove', pointerType, id, x, y, pressure);
-      module.ccall('penmark_frame', null, ['number', 'number'], [element.width, element.height]);
+      module.ccall('penmark_frame', 'number', ['number', 'number', 'number'], [element.width, element.height, 0]);
       times.push(performance.now() - start);
       gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
       finished.push(performance.now() - start);
@@ -304,6 +305,8 @@ async function exercise(module) {
   await stroke('mouse', 1, mouse);
   await nextFrame();
   await reportFrames(times, finished);
+  // The canvas keeps no drawing buffer between frames: the picture is taken right after one.
+  module.ccall('penmark_frame', 'number', ['number', 'number', 'number'], [element.width, element.height, 1]);
   const picture = await new Promise((resolve) => element.toBlob(resolve, 'image/png'));
   await report(picture, 'image/png');
 }

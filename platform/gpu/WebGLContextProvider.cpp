@@ -36,8 +36,10 @@ std::unique_ptr<ContextProvider> makeWebGLContextProvider() {
     attributes.stencil = false;
     attributes.antialias = false;
     attributes.premultipliedAlpha = true;
-    // Kept so a read-back or a screenshot after the frame still sees the picture.
-    attributes.preserveDrawingBuffer = true;
+    // Every frame that draws draws the whole canvas, and one that does not leaves the shown
+    // picture as it was; a read-back of the page's canvas draws a frame first. Not keeping
+    // the buffer saves the browser a copy of the canvas per frame.
+    attributes.preserveDrawingBuffer = false;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context("#canvas", &attributes);
     if (context <= 0) return nullptr;
     if (emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS) return nullptr;

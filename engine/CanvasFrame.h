@@ -1,10 +1,8 @@
 #pragma once
-// The engine's frame callback as the Qt hosts run it: a canvas copies its screen target onto
-// its drawable only when something was drawn (or a display was asked for) since the last
-// frame, so an idle window costs nothing.
+// The engine's frame callback as its hosts (the Qt windows, the browser page) run it: a
+// canvas presents its screen target only when something was drawn (or a display was asked
+// for) since the last frame, so an idle window costs nothing.
 #include "Canvas.h"
-
-namespace platform::qt {
 
 // Returns true when a new frame was drawn; `shownGeneration` remembers what is on screen.
 // `present` is the frame itself: by default the copy onto the canvas's drawable.
@@ -24,5 +22,3 @@ inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration, Present pres
 inline bool drawNewFrame(Canvas& canvas, uint64_t& shownGeneration) {
     return drawNewFrame(canvas, shownGeneration, [&] { canvas.draw(); });
 }
-
-}  // namespace platform::qt
