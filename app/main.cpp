@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     DrawingKeeper keeper;
     attachKeeper(library, keeper);
     DrawingKeeper::install(&keeper);
+    keeper.preload();  // the kept drawing is read while the splash shows
     QObject::connect(&keeper, &DrawingKeeper::problem, &app, tell);
     QTimer::singleShot(1500, &app, [&early, tell] {
         for (const QString& message : std::as_const(early)) tell(message);

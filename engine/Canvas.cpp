@@ -105,6 +105,41 @@ void Canvas::replaceData(std::shared_ptr<CanvasData> data, bool redraw) {
     data_->observers->dataReplaced(*old, *data_);
 }
 
+void Canvas::replaceData(std::shared_ptr<CanvasData> data, std::shared_ptr<gpu::Texture> picture) {
+    RenderTarget* screen = screenTarget();
+    if (!picture || !screen || data->currentElement) {
+        replaceData(std::move(data), true);
+        return;
+    }
+    screen->resize(drawableSize());
+    const RedrawSnapshots::Key key = snapshotKey(*screen);
+    if (picture->width() != key.width || picture->height() != key.height) {
+        replaceData(std::move(data), true);
+        return;
+    }
+    auto old = data_;
+    data_ = std::move(data);
+    snapshots_.clear();
+    data_->observers = old->observers;
+    screen->discardDeferred();  // what was waiting to be drawn belongs to the old record
+    pendingStrip_.reset();
+    screen->adoptTexture(std::move(picture));
+    screen->submitCommands();
+    screenMatches(key);
+    actionObservers_->canvasRedrawn(*this, *screen);
+    data_->observers->dataReplaced(*old, *data_);
+}
+
+std::optional<RedrawSnapshots::Key> Canvas::screenPictureKey() const {
+    if (!screenTarget()) return std::nullopt;
+    return snapshotKey(*screenTarget());
+}
+
+std::shared_ptr<gpu::Texture> Canvas::recordPicture() {
+    if (!shownPicture()) return nullptr;
+    return screenTarget()->texture();
+}
+
 bool Canvas::undo() {
     data_->closeCurrentElement();
     auto shown = shownPicture();

@@ -106,6 +106,19 @@ public:
     // Replaces the data with the given record, which takes over the observer pool; the
     // pool hears of the replacement after the redraw, when one is asked for.
     void replaceData(std::shared_ptr<CanvasData> data, bool redraw);
+    // Replaces the record like replaceData(data, true), but shows `picture` instead of
+    // redrawing: a picture of exactly the new record's elements (none open), drawn under the
+    // screen target's present key (screenPictureKey) — one kept from an earlier run. Strokes go
+    // on on top of it; undo and redo redraw from the record as ever. Without a screen target,
+    // or for a picture of another size, it redraws.
+    void replaceData(std::shared_ptr<CanvasData> data, std::shared_ptr<gpu::Texture> picture);
+    // What a picture of the screen target depends on as it stands (its size, viewport and
+    // scales); nothing without a screen target.
+    std::optional<RedrawSnapshots::Key> screenPictureKey() const;
+    // The screen target's texture when it shows exactly a redraw of the whole record under
+    // screenPictureKey() (the open element is closed first); nothing otherwise. For reading
+    // back at once: the screen draws on into it.
+    std::shared_ptr<gpu::Texture> recordPicture();
     virtual bool undo();
     virtual bool redo();
     // Replays every element into the target (the screen target when none is given). The

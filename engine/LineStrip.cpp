@@ -231,7 +231,22 @@ void LineStrip::addLines(const std::vector<MLLine>& more) {
     cut_ = !makeDots(from, rotation, window ? &*window : nullptr, dots_) || cut_;
 }
 
-std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& rotation, const RenderTarget* target) {
+void LineStrip::makeDotsLater(const Rotation& rotation) {
+    if (dotsMade_) {
+        // Dots already made and maybe drawn: the next ones count as made anew.
+        remakes_.fetch_add(1, std::memory_order_relaxed);
+        ++dotsVersion_;
+    }
+    dots_.clear();
+    dotsMade_ = false;
+    vertex_buffer.reset();
+    vertexCount = 0;
+    dotRotation = std::make_shared<const Rotation>(rotation);
+}
+
+std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& brushRotation, const RenderTarget* target) {
+    // Dots not made yet are made with the rotation they were kept with.
+    const Rotation rotation = !dotsMade_ && dotRotation ? *dotRotation : brushRotation;
     const RenderTarget* screen = defaultTarget();
     const RenderTarget* into = target ? target : screen;
     const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
@@ -266,13 +281,15 @@ void LineStrip::rebuildVertexBuffer(const Rotation& rotation, const RenderTarget
     if (lines.empty()) return;
     const RenderTarget* into = target ? target : defaultTarget();
     const std::optional<DotWindow> window = into ? dotWindow(*into) : std::nullopt;
-    if (dotsMade_) remakes_.fetch_add(1, std::memory_order_relaxed);
+    if (dotsMade_) {
+        remakes_.fetch_add(1, std::memory_order_relaxed);
+        ++dotsVersion_;
+    }
     dots_.clear();
     builtScaleFactor_ = scaleFactor();
     cut_ = !makeDots(0, rotation, window ? &*window : nullptr, dots_);
     cutTo_ = window;
     dotsMade_ = true;
-    ++dotsVersion_;
     vertexCount = int(dots_.size());
     vertex_buffer = vertexBuffer(size_t(0));
 }

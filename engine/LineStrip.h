@@ -84,7 +84,9 @@ public:
     int vertexCount = 0;  // dots in the last built vertex buffer
     std::shared_ptr<gpu::Buffer> vertex_buffer;
     uint64_t randomSeed = DotAngles::nextSeed();  // of the random dot angles
-    std::shared_ptr<const Rotation> dotRotation;  // the rotation the cached dots were made with
+    // The rotation the cached dots were made with, or will be made with when they have not been
+    // made yet (makeDotsLater).
+    std::shared_ptr<const Rotation> dotRotation;
 
     void draw(RenderTarget* target) override;
 
@@ -94,9 +96,14 @@ public:
     void addLines(const std::vector<MLLine>& more);
     // The strip's dots for the screen target, in drawing order.
     const std::vector<Point>& dots() const { return dots_; }
-    // Counts the times the dots were made anew (not appended to); a picture of the strip
-    // stays true while it holds.
+    // Counts the times the dots were made anew (not appended to, not made the first time); a
+    // picture of the strip stays true while it holds.
     uint64_t dotsVersion() const { return dotsVersion_; }
+    // Whether the dots were made (a strip read back from a file makes them when first drawn).
+    bool dotsMade() const { return dotsMade_; }
+    // Leaves the dots unmade until a draw needs them, and then makes them with this rotation
+    // (as they were made before the strip was kept), whatever the brush's is by then.
+    void makeDotsLater(const Rotation& rotation);
     // Counts, over every strip of the process, the times dots already made were made anew:
     // while it holds, a picture drawn from the strips still shows their dots.
     static uint64_t remakes() { return remakes_.load(std::memory_order_relaxed); }

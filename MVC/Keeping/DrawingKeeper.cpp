@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -122,18 +123,42 @@ void DrawingKeeper::keep(const std::shared_ptr<Canvas>& canvas) {
     canvas->data().addDataObserver(observer_);
 }
 
+DrawingKeeper::Opened DrawingKeeper::open(const QString& path) {
+    Opened opened;
+    try {
+        opened.record = decodeDrawing(readDrawingFile(path.toStdString()));
+    } catch (const DrawingFileError& error) {
+        opened.error = QString::fromStdString(error.what());
+    }
+    return opened;
+}
+
+void DrawingKeeper::preload() {
+    if (preloading_ || !canvas_.expired() || !QFileInfo::exists(filePath())) return;
+    preloadedPath_ = filePath();
+    preloading_ = true;
+    preloaded_ = QtConcurrent::run([path = preloadedPath_] { return open(path); });
+}
+
 void DrawingKeeper::restore(Canvas& canvas) {
     const QString path = filePath();
+    const bool preloaded = std::exchange(preloading_, false) && preloadedPath_ == path;
     if (!QFileInfo::exists(path)) return;
-    try {
-        emit opening(0);  // reading and decoding count as the start
-        const DrawingRecord record = decodeDrawing(readDrawingFile(path.toStdString()));
-        restoreDrawing(std::static_pointer_cast<Canvas>(canvas.shared_from_this()), record,
-                       [this](double fraction) { emit opening(fraction); });
-        cache_.remember(record);
-    } catch (const DrawingFileError& error) {
+    emit opening(0);  // reading and decoding count as the start
+    Opened opened = preloaded ? preloaded_.takeResult() : open(path);
+    preloaded_ = {};
+    if (opened.record) {
+        try {
+            restoreDrawing(std::static_pointer_cast<Canvas>(canvas.shared_from_this()), *opened.record,
+                           [this](double fraction) { emit opening(fraction); });
+            cache_.remember(*opened.record);
+        } catch (const DrawingFileError& error) {
+            opened.error = QString::fromStdString(error.what());
+        }
+    }
+    if (!opened.error.isEmpty()) {
         emit opening(1);
-        QString message = QStringLiteral("The drawing from last time could not be opened. %1").arg(error.what());
+        QString message = QStringLiteral("The drawing from last time could not be opened. %1").arg(opened.error);
         const QString aside = setAside();
         if (aside.isEmpty()) {
             disabled_ = true;

@@ -6,6 +6,7 @@
 // replaced atomically. A drawing that cannot be read back is set aside, never overwritten.
 #include "DrawingFile.h"
 
+#include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QSizeF>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class Canvas;
 class DataObserver;
@@ -44,6 +46,10 @@ public:
     // The kept canvas's size in points; empty without a canvas.
     QSizeF canvasSize() const;
 
+    // Starts reading and decoding the kept drawing on a worker thread, so that it is done
+    // while the launch shows the splash; keep() then restores what was read, waiting for the
+    // rest if need be.
+    void preload();
     // Restores the kept drawing into the canvas (the first time only) and keeps the canvas's
     // drawing from then on. An unreadable file is moved aside; problem() tells why and the
     // canvas stays blank.
@@ -68,6 +74,13 @@ signals:
     void opening(double fraction);
 
 private:
+    // A kept drawing as read on a worker: its record, or why it cannot be opened.
+    struct Opened {
+        std::optional<DrawingRecord> record;
+        QString error;
+    };
+    static Opened open(const QString& path);
+
     void changed();
     void save();
     void finished();
@@ -82,6 +95,9 @@ private:
     DrawingRecordCache cache_;
     QTimer timer_;
     QFutureWatcher<QString> writer_;
+    QFuture<Opened> preloaded_;  // of preloadedPath_, while preloading_
+    QString preloadedPath_;
+    bool preloading_ = false;
     bool pending_ = false;   // a change not yet taken into a record
     bool reported_ = false;  // the current save failure was told
     bool disabled_ = false;  // the unreadable file could not be set aside: never write over it

@@ -8,11 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
 constexpr int kStrokes = 1000;
 constexpr int kSamples = 60;
+constexpr int kSplashMs = 1000;  // the app's splash
 
 std::shared_ptr<Canvas> paintedCanvas(int strokes = kStrokes) {
     auto canvas = benchCanvas(1024, 768, 2);
@@ -92,24 +94,34 @@ void BM_Load(benchmark::State& state) {
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Start-up with a kept drawing of 1,000 or 10,000 strokes against one full redraw of it, in
-// the same run: decoding the file's bytes, then restoring the record into a fresh canvas
-// (its dots and the redraw that shows it), then a first stroke of 20 samples drawn and
-// finished on the GPU. The ratios are what the drawing screen adds to a redraw when it shows
-// a kept drawing: restore ÷ redraw, decode + restore ÷ redraw, and the whole wait until a
-// stroke shows ÷ redraw.
+// the same run: decoding the file's bytes on a worker during a splash of one second, as the
+// app does, then restoring the record into a fresh canvas (the redraw that shows it, making
+// the strokes' dots), then a first stroke of 20 samples drawn and finished on the GPU. The
+// ratios are what the drawing screen adds to a redraw when it shows a kept drawing: restore
+// ÷ redraw, decode + restore ÷ redraw, the whole wait until a stroke shows ÷ redraw, and the
+// wait from the splash's end until a stroke shows ÷ redraw (the time a person waits).
 void BM_StartUpAgainstRedraw(benchmark::State& state) {
     const int strokes = int(state.range(0));
     auto painted = paintedCanvas(strokes);
     const auto bytes = encodeDrawing(recordDrawing(*painted));
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double decode = 0, restore = 0, redraw = 0, stroke = 0;
+    double decode = 0, restore = 0, redraw = 0, stroke = 0, afterSplash = 0;
     for (auto _ : state) {
+        // The app decodes on a worker started at launch while the splash shows for a second.
+        DrawingRecord decoded;
+        Clock::duration decoding{};
+        std::thread worker([&] {
+            const auto begin = Clock::now();
+            decoded = decodeDrawing(bytes);
+            decoding = Clock::now() - begin;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSplashMs));
+        const auto t0 = Clock::now();  // the splash ends
         auto canvas = benchCanvas(1024, 768, 2);
-        const auto t0 = Clock::now();
-        auto decoded = decodeDrawing(bytes);
+        worker.join();
         const auto t1 = Clock::now();
-        restoreDrawing(canvas, std::move(decoded));
+        restoreDrawing(canvas, decoded);
         finish(*canvas);
         const auto t2 = Clock::now();
         paintStrokes(*canvas, 1, 20, strokes);
@@ -119,8 +131,9 @@ void BM_StartUpAgainstRedraw(benchmark::State& state) {
         painted->redraw();
         finish(*painted);
         const auto t3 = Clock::now();
-        decode += ms(t1 - t0), restore += ms(t2 - t1), stroke += ms(shown - t2), redraw += ms(t3 - shown);
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        decode += ms(decoding), restore += ms(t2 - t1), stroke += ms(shown - t2), redraw += ms(t3 - shown);
+        afterSplash += ms(shown - t0);
+        state.SetIterationTime(std::chrono::duration<double>(shown - t0).count());
     }
     const double n = double(state.iterations());
     state.counters["decode_ms"] = decode / n;
@@ -130,6 +143,8 @@ void BM_StartUpAgainstRedraw(benchmark::State& state) {
     state.counters["x_redraw_decode_restore"] = (decode + restore) / redraw;
     state.counters["stroke_ms"] = stroke / n;
     state.counters["x_redraw_until_a_stroke"] = (decode + restore + stroke) / redraw;
+    state.counters["after_splash_ms"] = afterSplash / n;
+    state.counters["x_redraw_after_splash"] = afterSplash / redraw;
     state.counters["strokes"] = strokes;
 }
 BENCHMARK(BM_StartUpAgainstRedraw)->Arg(kStrokes)->Arg(10 * kStrokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -159,9 +159,10 @@ public:
             out.brushName = strip->brushName;
             out.color = strip->color;
             out.lines = lines(element, *strip, closed);
-            // Cached dots keep the rotation they were made with; a strip without them makes
-            // them with its brush's rotation at its next draw.
-            out.rotation = strip->vertex_buffer && strip->dotRotation ? *strip->dotRotation
+            // Cached dots keep the rotation they were made with, and dots not made yet the
+            // one they will be made with; a strip without a buffer makes them with its
+            // brush's rotation at its next draw.
+            out.rotation = (strip->vertex_buffer || !strip->dotsMade()) && strip->dotRotation ? *strip->dotRotation
                            : brush                                    ? brush->rotation()
                                                                       : Rotation{};
             out.seed = strip->randomSeed;
@@ -606,13 +607,15 @@ public:
         std::vector<CanvasData::Element> out;
         out.reserve(elements.size());
         for (const auto& element : elements) {
-            out.push_back(this->element(element));
+            out.push_back(this->element(element, false));
             if (built_) built_();
         }
         return out;
     }
 
-    CanvasData::Element element(const DrawingElement& element) {
+    // A closed stroke's dots are made when a draw first needs them (undone and cleared strokes
+    // may never be drawn); the open one's at once, since painting goes on from them.
+    CanvasData::Element element(const DrawingElement& element, bool open) {
         CanvasData::Element out;
         switch (element.type) {
             case DrawingElement::Type::strip: {
@@ -621,7 +624,8 @@ public:
                 strip->color = element.color;
                 if (element.lines) strip->lines = *element.lines;
                 strip->randomSeed = element.seed;
-                strip->rebuildVertexBuffer(element.rotation);
+                if (open) strip->rebuildVertexBuffer(element.rotation);
+                else strip->makeDotsLater(element.rotation);
                 out = strip;
                 break;
             }
@@ -653,13 +657,13 @@ private:
     std::function<void()> built_;
 };
 
-// Making an element's dots costs about a third of drawing it on a software rasterizer: the
-// share of an opening that the making stands for.
-constexpr double kMakingShare = 0.25;
+// Making the elements (their dots are made by the redraw) is a small share of an opening.
+constexpr double kMakingShare = 0.05;
 
 }  // namespace
 
-void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress) {
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress,
+                    std::shared_ptr<gpu::Texture> picture) {
     for (const auto& [id, texture] : record.textures) {
         if (!texture) continue;
         try {
@@ -705,14 +709,15 @@ void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& 
     auto data = std::make_shared<CanvasData>();
     for (const auto& cleared : record.clearedElements) data->clearedElements.push_back(builder.list(cleared));
     data->elements = builder.list(record.elements);
-    if (record.currentElement) data->currentElement = builder.element(*record.currentElement);
+    if (record.currentElement) data->currentElement = builder.element(*record.currentElement, true);
     data->undoArray = builder.list(record.undoArray);
     if (progress)
         canvas->setRedrawProgress([&](size_t drawn, size_t total) {
             progress(kMakingShare + (1 - kMakingShare) * double(drawn) / double(std::max<size_t>(1, total)));
         });
     try {
-        canvas->replaceData(std::move(data), true);
+        if (picture) canvas->replaceData(std::move(data), std::move(picture));
+        else canvas->replaceData(std::move(data), true);
     } catch (...) {
         canvas->setRedrawProgress({});
         throw;

@@ -128,9 +128,12 @@ DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes);
 // canvas's record with it and redraws. Throws DrawingFileError before the record is
 // replaced when a texture does not load (the canvas keeps its drawing). `progress`, when
 // given, hears how far it has come (0 to 1) a few times a second while it runs: making the
-// strokes' dots, then the redraw.
+// elements, then the redraw (which makes the strokes' dots). With a `picture` of exactly the
+// record's elements under the canvas's screen key (Canvas::replaceData), the screen shows it
+// instead of the redraw, and the strokes' dots are made when a draw first needs them.
 using RestoreProgress = std::function<void(double fraction)>;
-void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress = {});
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress = {},
+                    std::shared_ptr<gpu::Texture> picture = nullptr);
 
 // The whole file at a path; throws DrawingFileError when it cannot be read or is too large.
 std::vector<uint8_t> readDrawingFile(const std::string& path);

@@ -55,6 +55,46 @@ TEST_F(DrawingKeeperTest, ChangesAreKeptAndComeBackWithTheirHistory) {
     EXPECT_EQ(rawPixels(*second), rawPixels(*first));
 }
 
+TEST_F(DrawingKeeperTest, ADrawingReadAheadComesBackTheSameAndAnUnreadableOneIsSetAside) {
+    auto first = makeCanvas(100, 80, 1);
+    {
+        DrawingKeeper keeper(folder.path());
+        keeper.keep(first);
+        stroke(*first, {{10, 10}, {50, 60}, {90, 20}});
+        stroke(*first, {{10, 70}, {90, 70}});
+        first->undo();
+        waitUntilIdle(keeper);
+    }
+    {
+        DrawingKeeper again(folder.path());
+        again.preload();  // at launch, on a worker
+        auto second = makeCanvas(100, 80, 1);
+        QSignalSpy problems(&again, &DrawingKeeper::problem);
+        again.keep(second);
+        EXPECT_EQ(problems.count(), 0);
+        EXPECT_EQ(rawPixels(*second), rawPixels(*first));
+        ASSERT_TRUE(second->redo()) << "the undone stroke is in the history";
+        ASSERT_TRUE(first->redo());
+        EXPECT_EQ(rawPixels(*second), rawPixels(*first));
+    }
+    // A bad file read ahead is set aside as one read at keep().
+    const QString path = QDir(folder.path()).filePath(DrawingKeeper::kFileName);
+    ASSERT_TRUE(QFile::remove(path));
+    {
+        QFile bad(path);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("not a drawing");
+    }
+    DrawingKeeper third(folder.path());
+    third.preload();
+    auto canvas = makeCanvas(100, 80, 1);
+    QSignalSpy problems(&third, &DrawingKeeper::problem);
+    third.keep(canvas);
+    ASSERT_EQ(problems.count(), 1);
+    EXPECT_TRUE(canvas->data().elements.empty());
+    EXPECT_EQ(QDir(folder.path()).entryList({"drawing-unreadable-*.inkvale"}).size(), 1);
+}
+
 TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {
     const QString path = QDir(folder.path()).filePath(DrawingKeeper::kFileName);
     {

@@ -141,6 +141,14 @@ TEST_F(DrawingFileTest, ReadBackRedrawsTheSameTexelsAndUndoesAndRedoesTheSame) {
     const auto file = encodeDrawing(recordDrawing(*original));
     auto copy = restored(file);
     ASSERT_NE(rawPixels(*original), std::vector<uint8_t>(rawPixels(*original).size(), 0)) << "the drawing shows something";
+    // The undone strokes' dots are made when a redo first draws them, with the rotation they
+    // were kept with, whatever their brushes turn to by then; kept again before that, they keep it.
+    for (const auto& brush : copy->registeredBrushes()) brush->setRotation(Rotation::fixedAngle(1.25));
+    const auto kept = recordDrawing(*original), keptAgain = recordDrawing(*copy);
+    ASSERT_EQ(keptAgain.undoArray.size(), kept.undoArray.size());
+    for (size_t i = 0; i < kept.undoArray.size(); ++i)
+        if (kept.undoArray[i].type == DrawingElement::Type::strip)
+            EXPECT_EQ(keptAgain.undoArray[i].rotation, kept.undoArray[i].rotation) << "undone stroke " << i;
 
     struct Step {
         const char* label;
