@@ -244,6 +244,12 @@ void LineStrip::makeDotsLater(const Rotation& rotation) {
     dotRotation = std::make_shared<const Rotation>(rotation);
 }
 
+void LineStrip::makeDotsNow() {
+    if (dotsMade_) return;
+    auto owner = brush.lock();
+    vertexBuffer(owner ? owner->rotation() : Rotation{});
+}
+
 std::shared_ptr<gpu::Buffer> LineStrip::vertexBuffer(const Rotation& brushRotation, const RenderTarget* target) {
     // Dots not made yet are made with the rotation they were kept with.
     const Rotation rotation = !dotsMade_ && dotRotation ? *dotRotation : brushRotation;

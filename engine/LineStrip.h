@@ -104,6 +104,9 @@ public:
     // Leaves the dots unmade until a draw needs them, and then makes them with this rotation
     // (as they were made before the strip was kept), whatever the brush's is by then.
     void makeDotsLater(const Rotation& rotation);
+    // Makes the dots left for later now, for the screen target (ahead of the draw that needs
+    // them); nothing when they are made.
+    void makeDotsNow();
     // Counts, over every strip of the process, the times dots already made were made anew:
     // while it holds, a picture drawn from the strips still shows their dots.
     static uint64_t remakes() { return remakes_.load(std::memory_order_relaxed); }

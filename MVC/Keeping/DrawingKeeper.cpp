@@ -36,26 +36,8 @@ private:
     std::function<void()> changed_;
 };
 
-// Encodes the record and replaces the file with it (QSaveFile: a complete new file or the
-// old one). Any thread. Nothing on success, otherwise why it failed.
-QString writeRecord(const DrawingRecord& record, const QString& path) {
-    std::vector<uint8_t> bytes;
-    try {
-        bytes = encodeDrawing(record);
-    } catch (const std::exception& error) {
-        return QString::fromStdString(error.what());
-    }
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit()) return file.errorString();
-    return {};
-}
+// Strokes' dots made per idle slice, at most this long.
+constexpr auto kDotsSlice = std::chrono::milliseconds(4);
 
 QString cannotSave(const QString& why) {
     return QStringLiteral("Inkvale cannot save your drawing (%1). It stays open, but it will be lost when Inkvale quits.")
@@ -64,14 +46,37 @@ QString cannotSave(const QString& why) {
 
 }  // namespace
 
+// Encodes the record and replaces the file with it (QSaveFile: a complete new file or the
+// old one). Any thread.
+DrawingKeeper::Written DrawingKeeper::writeRecord(const DrawingRecord& record, const QString& path) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = encodeDrawing(record);
+    } catch (const std::exception& error) {
+        return {QString::fromStdString(error.what()), {}};
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {file.errorString(), {}};
+    if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return {why, {}};
+    }
+    if (!file.commit()) return {file.errorString(), {}};
+    return {{}, drawingFileHash(bytes)};
+}
+
 DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
     if (folder_.isEmpty()) folder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     filePath_ = QDir(folder_).filePath(kFileName);
     timer_.setSingleShot(true);
     timer_.setInterval(kSaveDelayMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &DrawingKeeper::save);
-    connect(&writer_, &QFutureWatcher<QString>::finished, this, &DrawingKeeper::finished);
-    if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &DrawingKeeper::flush);
+    connect(&writer_, &QFutureWatcher<Written>::finished, this, &DrawingKeeper::finished);
+    dotsTimer_.setInterval(0);
+    connect(&dotsTimer_, &QTimer::timeout, this, &DrawingKeeper::makeDotsAhead);
+    if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &DrawingKeeper::quit);
 }
 
 DrawingKeeper::~DrawingKeeper() {
@@ -89,13 +94,19 @@ QSizeF DrawingKeeper::canvasSize() const {
     return {size.width, size.height};
 }
 
-QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record) {
+QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record, const QByteArray& fileHash) {
+    if (auto canvas = canvas_.lock()) canvas->data().closeCurrentElement();
     if (auto why = flush(); !why.isEmpty()) return why;
+    keepPicture();
     auto canvas = canvas_.lock();
     if (canvas) {
         try {
             switching_ = true;
-            restoreDrawing(canvas, record, [this](double fraction) { emit opening(fraction); });
+            std::optional<ScreenPicture> picture;
+            if (!fileHash.isEmpty())
+                if (auto kept = readScreenPicture(screenPicturePath(path)); kept && kept->recordHash == fileHash)
+                    picture = std::move(kept);
+            restoreInto(*canvas, record, picture);
             switching_ = false;
         } catch (const DrawingFileError& error) {
             switching_ = false;
@@ -104,6 +115,7 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
         }
     }
     filePath_ = path;
+    fileHash_ = fileHash;
     cache_ = DrawingRecordCache{};
     cache_.remember(record);
     pending_ = false;
@@ -126,11 +138,37 @@ void DrawingKeeper::keep(const std::shared_ptr<Canvas>& canvas) {
 DrawingKeeper::Opened DrawingKeeper::open(const QString& path) {
     Opened opened;
     try {
-        opened.record = decodeDrawing(readDrawingFile(path.toStdString()));
+        const std::vector<uint8_t> bytes = readDrawingFile(path.toStdString());
+        opened.record = decodeDrawing(bytes);
+        opened.hash = drawingFileHash(bytes);
     } catch (const DrawingFileError& error) {
         opened.error = QString::fromStdString(error.what());
+        return opened;
     }
+    if (auto picture = readScreenPicture(screenPicturePath(path)); picture && picture->recordHash == opened.hash)
+        opened.picture = std::move(picture);
     return opened;
+}
+
+void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture) {
+    openedFromPicture_ = false;
+    dotsTimer_.stop();
+    std::shared_ptr<gpu::Texture> shown;
+    const auto key = canvas.screenPictureKey();
+    if (picture && key && picture->key == *key && picture->elements == record.elements.size() && !record.currentElement &&
+        canvas.device()) {
+        auto descriptor = gpu::TextureDescriptor::texture2D(canvas.colorPixelFormat(), key->width, key->height, false);
+        descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
+        shown = canvas.device()->newTexture(descriptor);
+        if (shown) shown->replaceRegion({0, 0, key->width, key->height}, 0, picture->pixels.data(), size_t(key->width) * 4);
+    }
+    auto self = std::static_pointer_cast<Canvas>(canvas.shared_from_this());
+    restoreDrawing(self, record, [this](double fraction) { emit opening(fraction); }, shown);
+    openedFromPicture_ = bool(shown);
+    if (openedFromPicture_) {
+        dotsFrom_ = 0;
+        dotsTimer_.start();
+    }
 }
 
 void DrawingKeeper::preload() {
@@ -149,9 +187,9 @@ void DrawingKeeper::restore(Canvas& canvas) {
     preloaded_ = {};
     if (opened.record) {
         try {
-            restoreDrawing(std::static_pointer_cast<Canvas>(canvas.shared_from_this()), *opened.record,
-                           [this](double fraction) { emit opening(fraction); });
+            restoreInto(canvas, *opened.record, opened.picture);
             cache_.remember(*opened.record);
+            fileHash_ = opened.hash;
         } catch (const DrawingFileError& error) {
             opened.error = QString::fromStdString(error.what());
         }
@@ -210,12 +248,15 @@ void DrawingKeeper::save() {
         return;
     }
     pending_ = false;
+    fileHash_.clear();  // until the write is done
     writer_.setFuture(QtConcurrent::run([record, path = filePath()] { return writeRecord(*record, path); }));
     lastGuiMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void DrawingKeeper::finished() {
-    const QString why = writer_.future().result();
+    const Written written = writer_.future().result();
+    const QString& why = written.error;
+    fileHash_ = written.hash;
     if (why.isEmpty()) {
         reported_ = false;
         emit saved();
@@ -236,8 +277,11 @@ QString DrawingKeeper::flush() {
     // An open stroke is closed into the record first, so nothing shown is left out.
     canvas->data().closeCurrentElement();
     QString why;
+    fileHash_.clear();
     try {
-        why = writeRecord(recordDrawing(*canvas, &cache_), filePath());
+        const Written written = writeRecord(recordDrawing(*canvas, &cache_), filePath());
+        why = written.error;
+        fileHash_ = written.hash;
     } catch (const DrawingFileError& error) {
         why = QString::fromStdString(error.what());
     }
@@ -248,4 +292,54 @@ QString DrawingKeeper::flush() {
         platform::log(cannotSave(why).toStdString());
     }
     return why;
+}
+
+QString DrawingKeeper::quit() {
+    if (auto canvas = canvas_.lock()) canvas->data().closeCurrentElement();
+    const QString why = flush();
+    if (why.isEmpty()) keepPicture();
+    return why;
+}
+
+void DrawingKeeper::keepPicture() {
+    auto canvas = canvas_.lock();
+    if (!canvas || disabled_) return;
+    const QString path = screenPicturePath(filePath());
+    // Only a picture of exactly the file's record is kept; any other one is let go.
+    std::shared_ptr<gpu::Texture> shown;
+    if (!pending_ && !writer_.isRunning() && !fileHash_.isEmpty() && !canvas->data().currentElement)
+        shown = canvas->recordPicture();
+    const auto key = canvas->screenPictureKey();
+    if (!shown || !key) {
+        QFile::remove(path);
+        return;
+    }
+    ScreenPicture picture;
+    picture.key = *key;
+    picture.elements = canvas->data().elements.size();
+    picture.recordHash = fileHash_;
+    picture.pixels = shown->getBytes();
+    if (const QString why = writeScreenPicture(path, picture); !why.isEmpty()) {
+        // Only a shortcut: the next opening redraws instead.
+        platform::log("Inkvale: the picture of the drawing was not kept (" + why.toStdString() + ")");
+        QFile::remove(path);
+    }
+}
+
+void DrawingKeeper::makeDotsAhead() {
+    auto canvas = canvas_.lock();
+    if (!canvas) {
+        dotsTimer_.stop();
+        return;
+    }
+    const auto& elements = canvas->data().elements;
+    const auto start = std::chrono::steady_clock::now();
+    for (; dotsFrom_ < elements.size(); ++dotsFrom_) {
+        if (auto* strip = dynamic_cast<LineStrip*>(elements[dotsFrom_].get())) strip->makeDotsNow();
+        if (std::chrono::steady_clock::now() - start >= kDotsSlice) {
+            ++dotsFrom_;
+            return;
+        }
+    }
+    dotsTimer_.stop();
 }

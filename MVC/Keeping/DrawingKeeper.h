@@ -4,7 +4,10 @@
 // clear, an undo or redo). The record is taken on the GUI thread (cheap: closed strokes
 // are shared, not copied); encoding and writing run on a worker thread, and the file is
 // replaced atomically. A drawing that cannot be read back is set aside, never overwritten.
+// When the app quits or switches drawings, a picture of the screen is kept beside the file
+// (ScreenPicture), so that the next opening shows it at once instead of redrawing.
 #include "DrawingFile.h"
+#include "ScreenPicture.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -38,10 +41,11 @@ public:
     // Keeps the drawing in this file from now on (before keep(): the file restored then).
     void setFilePath(const QString& path) { filePath_ = path; }
 
-    // Switches the canvas to another drawing: the open one is written first, at once, then
-    // the record (read from `path`) replaces the canvas's, and `path` is kept from then on.
-    // Writing the open drawing can fail: then nothing switches and the reason is returned.
-    QString switchTo(const QString& path, const DrawingRecord& record);
+    // Switches the canvas to another drawing: the open one is written first, at once (with a
+    // picture of its screen), then the record (read from `path`, whose bytes hash to
+    // `fileHash` when known) replaces the canvas's, and `path` is kept from then on. Writing
+    // the open drawing can fail: then nothing switches and the reason is returned.
+    QString switchTo(const QString& path, const DrawingRecord& record, const QByteArray& fileHash = {});
 
     // The kept canvas's size in points; empty without a canvas.
     QSizeF canvasSize() const;
@@ -54,9 +58,15 @@ public:
     // drawing from then on. An unreadable file is moved aside; problem() tells why and the
     // canvas stays blank.
     void keep(const std::shared_ptr<Canvas>& canvas);
-    // Writes an unsaved change now, on this thread, after any write in flight. For quitting.
-    // Returns why the write failed, or nothing.
+    // Writes an unsaved change now, on this thread, after any write in flight. Returns why
+    // the write failed, or nothing.
     QString flush();
+    // For quitting (the app's aboutToQuit): closes an open element, flushes, and keeps a
+    // picture of the screen beside the file when it shows exactly the record kept. Returns
+    // why the write failed, or nothing.
+    QString quit();
+    // Whether the last opening showed the picture kept beside the file instead of redrawing.
+    bool openedFromPicture() const { return openedFromPicture_; }
 
     // Nothing scheduled, nothing being written.
     bool isIdle() const;
@@ -74,12 +84,30 @@ signals:
     void opening(double fraction);
 
 private:
-    // A kept drawing as read on a worker: its record, or why it cannot be opened.
+    // A kept drawing as read on a worker: its record, or why it cannot be opened; the hash of
+    // its bytes, and the picture kept beside it when that is of these bytes.
     struct Opened {
         std::optional<DrawingRecord> record;
         QString error;
+        QByteArray hash;
+        std::optional<ScreenPicture> picture;
     };
     static Opened open(const QString& path);
+    // A file write on the worker: why it failed (or nothing) and the hash of the bytes written.
+    struct Written {
+        QString error;
+        QByteArray hash;
+    };
+    static Written writeRecord(const DrawingRecord& record, const QString& path);
+    // Restores the record into the canvas, showing the picture instead of a redraw when it is
+    // of this record and the canvas's screen.
+    void restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture);
+    // Keeps a picture of the screen beside the file when nothing is unsaved and the screen
+    // shows exactly the record in it; removes a picture that no longer is of the file.
+    void keepPicture();
+    // Makes, a few milliseconds at a time while the app is idle, the dots of the strokes shown
+    // from a picture, so that an undo does not wait for them.
+    void makeDotsAhead();
 
     void changed();
     void save();
@@ -94,7 +122,7 @@ private:
     std::shared_ptr<DataObserver> observer_;
     DrawingRecordCache cache_;
     QTimer timer_;
-    QFutureWatcher<QString> writer_;
+    QFutureWatcher<Written> writer_;
     QFuture<Opened> preloaded_;  // of preloadedPath_, while preloading_
     QString preloadedPath_;
     bool preloading_ = false;
@@ -103,4 +131,8 @@ private:
     bool disabled_ = false;  // the unreadable file could not be set aside: never write over it
     bool switching_ = false;  // the record being replaced by another drawing's: not a change
     double lastGuiMilliseconds_ = 0;
+    QByteArray fileHash_;  // of the file as last read or written: empty when not known
+    bool openedFromPicture_ = false;
+    QTimer dotsTimer_;
+    size_t dotsFrom_ = 0;  // makeDotsAhead's place in the record's elements
 };

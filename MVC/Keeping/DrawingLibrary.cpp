@@ -1,6 +1,7 @@
 #include "DrawingLibrary.h"
 
 #include "DrawingFile.h"
+#include "ScreenPicture.h"
 #include "core/UUID.h"
 
 #include <QDir>
@@ -235,6 +236,7 @@ void DrawingLibrary::remove(const QString& id) {
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be deleted (%2).").arg(entry->displayTitle(), file.errorString()));
     QFile::remove(sideFilePath(id));
     QFile::remove(QDir(thumbnailFolder()).filePath(id + ".png"));
+    QFile::remove(screenPicturePath(entry->filePath));
     drawings_.erase(std::remove_if(drawings_.begin(), drawings_.end(), [&](const auto& e) { return e.id == id; }), drawings_.end());
     if (openID_ == id) openID_.clear();
     emit drawingsChanged();

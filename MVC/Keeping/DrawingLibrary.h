@@ -1,7 +1,8 @@
 #pragma once
 // The drawings a person keeps: one drawing file per drawing in `<data>/drawings/`, named by
 // a stable id (`<id>.inkvale`), with its title, creation time and canvas size beside it
-// (`<id>.json`); the changed time is the drawing file's own. Thumbnails live in
+// (`<id>.json`) and, once it was open when the app quit, a picture of its screen
+// (`<id>.screen`); the changed time is the drawing file's own. Thumbnails live in
 // `<data>/drawings-thumbnails/`. The id of the open drawing is kept in
 // `drawings/open-drawing`. Every write goes through QSaveFile or an atomic rename.
 //

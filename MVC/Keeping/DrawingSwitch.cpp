@@ -1,6 +1,7 @@
 #include "DrawingSwitch.h"
 
 #include "DrawingFile.h"
+#include "ScreenPicture.h"
 
 QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QString& id) {
     const auto entry = library.drawing(id);
@@ -10,14 +11,16 @@ QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QS
         return {};
     }
     DrawingRecord record;
+    std::vector<uint8_t> bytes;
     try {
-        record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
+        bytes = readDrawingFile(entry->filePath.toStdString());
+        record = decodeDrawing(bytes);
     } catch (const DrawingFileError& error) {
         library.markUnreadable(id);
         return QStringLiteral("\"%1\" could not be opened. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
     }
     const QString previous = library.openID();
-    if (QString why = keeper.switchTo(entry->filePath, record); !why.isEmpty())
+    if (QString why = keeper.switchTo(entry->filePath, record, drawingFileHash(bytes)); !why.isEmpty())
         return QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
     library.setOpenID(id);
     library.noteSaved(previous, {});

@@ -3,6 +3,8 @@
 // unreadable file is set aside untouched, and a folder that cannot be written is told once.
 #include "EngineFixture.h"
 #include "Keeping/DrawingKeeper.h"
+#include "Keeping/ScreenPicture.h"
+#include "LineStrip.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -93,6 +95,107 @@ TEST_F(DrawingKeeperTest, ADrawingReadAheadComesBackTheSameAndAnUnreadableOneIsS
     ASSERT_EQ(problems.count(), 1);
     EXPECT_TRUE(canvas->data().elements.empty());
     EXPECT_EQ(QDir(folder.path()).entryList({"drawing-unreadable-*.inkvale"}).size(), 1);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The picture of the screen kept at quitting shows the drawing at once at the next opening,
+// as a redraw would show it, with its history behind it; one that is not of this file or
+// this screen is ignored and the drawing redrawn.
+TEST_F(DrawingKeeperTest, APictureKeptAtQuittingOpensTheDrawingOnlyWhenItIsOfIt) {
+    const QString drawingPath = QDir(folder.path()).filePath(DrawingKeeper::kFileName);
+    const QString picturePath = screenPicturePath(drawingPath);
+    auto first = makeCanvas(100, 80, 1);
+    QByteArray olderFile, keptFile, keptPicture;
+    std::vector<uint8_t> olderPixels, shown, afterUndo;
+    {
+        DrawingKeeper keeper(folder.path());
+        keeper.keep(first);
+        stroke(*first, {{10, 10}, {50, 60}, {90, 20}});
+        waitUntilIdle(keeper);
+        olderFile = readAll(drawingPath);
+        olderPixels = rawPixels(*first);
+        stroke(*first, {{10, 70}, {90, 70}});
+        stroke(*first, {{50, 5}, {50, 75}});
+        stroke(*first, {{5, 40}, {95, 40}});
+        first->undo();
+        EXPECT_EQ(keeper.quit(), QString());
+        keptFile = readAll(drawingPath);
+        keptPicture = readAll(picturePath);
+        ASSERT_FALSE(keptPicture.isEmpty()) << "a picture is kept beside the drawing";
+        shown = rawPixels(*first);
+        first->undo();
+        afterUndo = rawPixels(*first);
+        first->redo();
+        first->redraw();
+        ASSERT_EQ(rawPixels(*first), shown) << "the kept picture is what a redraw shows";
+    }
+    ASSERT_NE(olderFile, keptFile);
+
+    struct Case {
+        const char* label;
+        QByteArray file, picture;
+        QSize canvas;
+        bool fromPicture;
+        std::vector<uint8_t> pixels;
+    };
+    QByteArray damaged = keptPicture;
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+    const Case cases[] = {
+        {"the picture of the file", keptFile, keptPicture, {100, 80}, true, shown},
+        {"a damaged picture", keptFile, damaged, {100, 80}, false, shown},
+        {"a picture cut short", keptFile, keptPicture.left(keptPicture.size() / 2), {100, 80}, false, shown},
+        {"not a picture", keptFile, "PK\x03\x04 nothing", {100, 80}, false, shown},
+        {"no picture", keptFile, {}, {100, 80}, false, shown},
+        {"a picture of a later record", olderFile, keptPicture, {100, 80}, false, olderPixels},
+        {"a picture of another screen size", keptFile, keptPicture, {100, 90}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeAll(drawingPath, c.file);
+        if (c.picture.isEmpty()) QFile::remove(picturePath);
+        else writeAll(picturePath, c.picture);
+        DrawingKeeper keeper(folder.path());
+        keeper.preload();
+        auto canvas = makeCanvas(c.canvas.width(), c.canvas.height(), 1);
+        QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+        keeper.keep(canvas);
+        EXPECT_EQ(problems.count(), 0);
+        EXPECT_EQ(keeper.openedFromPicture(), c.fromPicture);
+        EXPECT_EQ(readAll(drawingPath), c.file) << "the drawing is only read";
+        if (c.pixels.empty()) continue;
+        EXPECT_EQ(rawPixels(*canvas), c.pixels);
+        if (c.file != keptFile) continue;
+        // The strokes behind the picture get their dots while the app is idle.
+        auto strips = [&] {
+            size_t made = 0;
+            for (const auto& element : canvas->data().elements)
+                if (auto* strip = dynamic_cast<LineStrip*>(element.get()); strip && strip->dotsMade()) ++made;
+            return made;
+        };
+        for (int i = 0; i < 100 && strips() < canvas->data().elements.size(); ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(strips(), canvas->data().elements.size());
+        stroke(*canvas, {{20, 20}, {80, 60}});
+        ASSERT_TRUE(canvas->undo()) << "the new stroke";
+        EXPECT_EQ(rawPixels(*canvas), shown);
+        ASSERT_TRUE(canvas->undo()) << "a stroke the picture shows";
+        EXPECT_EQ(rawPixels(*canvas), afterUndo);
+        ASSERT_TRUE(canvas->redo());
+        ASSERT_TRUE(canvas->redo());
+        ASSERT_TRUE(canvas->undo());
+        EXPECT_EQ(rawPixels(*canvas), shown);
+        ASSERT_TRUE(canvas->redo()) << "the stroke undone before quitting is in the history";
+        waitUntilIdle(keeper);
+    }
 }
 
 TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {

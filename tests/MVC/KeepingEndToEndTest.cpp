@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ struct Screen {
             QApplication::sendEvent(target, &move);
         }
         QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+    }
+
+    // A person's input goes to the window, at the control's place in it.
+    QWindow* window() { return navigation->view()->window()->windowHandle(); }
+    QPoint inWindow(QWidget* widget, QPoint at) { return widget->mapTo(widget->window(), at); }
+    void dragInWindow(QPoint from, QPoint to, int steps = 12) {
+        QWidget* area = view()->drawingArea->viewport();
+        QTest::mousePress(window(), Qt::LeftButton, {}, inWindow(area, from));
+        for (int i = 1; i <= steps; ++i) QTest::mouseMove(window(), inWindow(area, from + (to - from) * i / steps));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, inWindow(area, to));
+    }
+    void click(QWidget* button) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, inWindow(button, button->rect().center()));
+        QTest::qWait(100);
     }
 
     DrawingKeeper keeper;
@@ -133,6 +148,54 @@ TEST(KeepingEndToEnd, TheDrawingSurvivesAHardKillWithItsHistory) {
     QTest::qWait(100);
     EXPECT_EQ(screen.canvas()->data().elements.size(), 3u);
     EXPECT_TRUE(screen.texels() == beforeUndo) << "redo brings back the undone stroke";
+}
+
+// A kept drawing opens from the picture of the screen kept when the app quit: the same
+// texels as a redraw of it, strokes go on on top of it at once, and the undo and redo buttons
+// step through the history behind it.
+TEST(KeepingEndToEnd, ADrawingOpensFromThePictureOfItsScreenKeptAtQuitting) {
+    qtTestApp(true);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QByteArray shown, afterUndo;
+    {
+        Screen screen(folder.path());
+        ASSERT_TRUE(screen.ready());
+        screen.dragInWindow({80, 300}, {300, 360});
+        screen.dragInWindow({100, 500}, {280, 420});
+        screen.dragInWindow({200, 200}, {220, 600});
+        QTest::qWait(100);
+        ASSERT_EQ(screen.canvas()->data().elements.size(), 3u);
+        screen.click(screen.view()->btnUndo);
+        afterUndo = screen.texels();
+        screen.click(screen.view()->btnRedo);
+        ASSERT_EQ(screen.canvas()->data().elements.size(), 3u);
+        ASSERT_EQ(screen.keeper.quit(), QString());  // what quitting the app does
+        shown = screen.texels();
+        ASSERT_NE(shown, afterUndo);
+    }
+    {
+        // The reference: the same record redrawn, without the picture.
+        QFile::rename(folder.path() + "/drawing.screen", folder.path() + "/kept.screen");
+        Screen screen(folder.path());
+        ASSERT_TRUE(screen.ready());
+        EXPECT_FALSE(screen.keeper.openedFromPicture());
+        EXPECT_TRUE(screen.texels() == shown) << "what the screen showed is what a redraw shows";
+        QFile::rename(folder.path() + "/kept.screen", folder.path() + "/drawing.screen");
+    }
+    Screen screen(folder.path());
+    ASSERT_TRUE(screen.ready());
+    EXPECT_TRUE(screen.keeper.openedFromPicture());
+    EXPECT_TRUE(screen.texels() == shown) << "the drawing shows as it was";
+    screen.click(screen.view()->btnUndo);
+    EXPECT_EQ(screen.canvas()->data().elements.size(), 2u);
+    EXPECT_TRUE(screen.texels() == afterUndo) << "undo takes back a stroke the picture shows";
+    screen.click(screen.view()->btnRedo);
+    EXPECT_TRUE(screen.texels() == shown);
+    screen.dragInWindow({60, 700}, {330, 650});
+    QTest::qWait(100);
+    EXPECT_EQ(screen.canvas()->data().elements.size(), 4u);
+    EXPECT_FALSE(screen.texels() == shown) << "a stroke goes on on top";
 }
 
 }  // namespace
