@@ -1,9 +1,13 @@
 // Keeping the drawing: the GUI thread's share of one autosave (taking the record), the
-// worker's share (encoding), the file's size per stroke, and loading a drawing next to
-// redrawing it. A 1,000-stroke drawing of 60 samples each, with the textured pencil turning
-// its dots at random and the pen.
+// worker's share (encoding), the file's size per stroke, loading a drawing next to
+// redrawing it, and opening it from the picture kept at quitting. A 1,000-stroke drawing of
+// 60 samples each, with the textured pencil turning its dots at random and the pen.
 #include "BenchCanvas.h"
 #include "DrawingFile.h"
+#include "Keeping/DrawingKeeper.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -149,6 +153,63 @@ void BM_StartUpAgainstRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpAgainstRedraw)->Arg(kStrokes)->Arg(10 * kStrokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Start-up from the picture of the screen kept at quitting (the keeper's own path, files in
+// a temporary folder): the keeper reads the file and the picture on a worker during the
+// splash, then the drawing screen's canvas shows the picture and a first stroke is taken; one
+// full redraw of the drawing beside it. `from_picture` is 1 when the opening showed the
+// picture (0: it fell back to a redraw).
+void BM_StartUpFromPicture(benchmark::State& state) {
+    const int strokes = int(state.range(0));
+    auto painted = paintedCanvas(strokes);
+    QTemporaryDir folder;
+    {
+        DrawingKeeper quitting(folder.path());
+        quitting.keep(painted);
+        paintStrokes(*painted, 1, kSamples, strokes);  // a change, kept at quitting
+        quitting.quit();
+    }
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    double restore = 0, redraw = 0, stroke = 0, afterSplash = 0;
+    bool fromPicture = true;
+    for (auto _ : state) {
+        DrawingKeeper keeper(folder.path());
+        keeper.preload();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSplashMs));
+        const auto t0 = Clock::now();  // the splash ends
+        auto canvas = benchCanvas(1024, 768, 2);
+        keeper.keep(canvas);
+        finish(*canvas);
+        const auto t1 = Clock::now();
+        fromPicture = fromPicture && keeper.openedFromPicture();
+        paintStrokes(*canvas, 1, 20, strokes + 1);
+        finish(*canvas);
+        const auto shown = Clock::now();
+        painted->setRedrawSnapshotsEnabled(false);  // a whole redraw, not one from a picture
+        painted->redraw();
+        finish(*painted);
+        const auto t3 = Clock::now();
+        restore += ms(t1 - t0), stroke += ms(shown - t1), redraw += ms(t3 - shown), afterSplash += ms(shown - t0);
+        state.SetIterationTime(std::chrono::duration<double>(shown - t0).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["restore_ms"] = restore / n;
+    state.counters["stroke_ms"] = stroke / n;
+    state.counters["redraw_ms"] = redraw / n;
+    state.counters["after_splash_ms"] = afterSplash / n;
+    state.counters["x_redraw_after_splash"] = afterSplash / redraw;
+    state.counters["from_picture"] = fromPicture ? 1 : 0;
+    state.counters["strokes"] = strokes;
+}
+BENCHMARK(BM_StartUpFromPicture)->Arg(kStrokes)->Arg(10 * kStrokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // the keeper's timers and workers
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
