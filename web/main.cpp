@@ -59,7 +59,6 @@ struct Host {
     double size = 4;
     double stabiliser = 0;  // 0…1, every brush's
     GLuint program = 0, vertexArray = 0;
-    GLint pictureAt = -1, paperAt = -1;
     // What the page's canvas shows: the screen target's generation at its size.
     uint64_t shownGeneration = ~0ull;
     int shownWidth = 0, shownHeight = 0;
@@ -90,8 +89,13 @@ void buildCompositor() {
     glDeleteShader(vs);
     glDeleteShader(fs);
     glGenVertexArrays(1, &h.vertexArray);
-    h.pictureAt = glGetUniformLocation(h.program, "picture");
-    h.paperAt = glGetUniformLocation(h.program, "paper");
+    glUseProgram(h.program);
+    glUniform1i(glGetUniformLocation(h.program, "picture"), 0);
+    glUniform3f(glGetUniformLocation(h.program, "paper"), kPaper[0], kPaper[1], kPaper[2]);
+    glUseProgram(0);
+    // The engine never scissors or masks colours; the page's frames draw with neither.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 // The brushes of the page's tool bar, set up once per canvas.
@@ -120,29 +124,24 @@ void applyStyle(const std::shared_ptr<Brush>& brush) {
 }
 
 // The engine's screen target, as it stands, over paper white on the page's canvas,
-// pixelWidth × pixelHeight, in one pass (no copy onto a drawable first).
+// pixelWidth × pixelHeight, in one pass (no copy onto a drawable first). Every frame sets
+// what the engine's commands change (framebuffer, viewport, program, texture, blending,
+// vertex array) and leaves it so: the engine sets what it needs itself.
 void composite(const std::shared_ptr<gpu::Drawable>& drawable, int pixelWidth, int pixelHeight) {
     Host& h = host();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, pixelWidth, pixelHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     if (!drawable || drawable->presentedCount() == 0) {
         glClearColor(kPaper[0], kPaper[1], kPaper[2], 1);
         glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
     glUseProgram(h.program);
-    glUniform1i(h.pictureAt, 0);
-    glUniform3f(h.paperAt, kPaper[0], kPaper[1], kPaper[2]);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable->texture()));
     glDisable(GL_BLEND);
     glBindVertexArray(h.vertexArray);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
 }
 
 }  // namespace

@@ -218,7 +218,10 @@ async function floor() {
   const ratio = window.devicePixelRatio || 1;
   element.width = Math.round(box.width * ratio);
   element.height = Math.round(box.height * ratio);
-  const gl = element.getContext('webgl2');
+  // The context the engine asks for (platform/gpu/WebGLContextProvider.cpp): an opaque canvas
+  // with no multisampling, depth or stencil, and no drawing buffer kept between frames.
+  const gl = element.getContext('webgl2', {alpha: false, depth: false, stencil: false, antialias: false,
+                                           premultipliedAlpha: true, preserveDrawingBuffer: false});
   if (!gl) throw new Error('this browser gives no WebGL2 context');
   const shader = (type, source) => {
     const made = gl.createShader(type);

@@ -20,9 +20,11 @@
 #include "GLContext.h"
 #include "Gpu.h"
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace gpu {
@@ -30,11 +32,27 @@ namespace {
 
 // ---------------------------------------------------------------- context scope
 
+// The layout of vertex buffer 0 that the device's vertex array is set up for.
+enum class AttributeLayout { none, point, vertex };
+
 struct DeviceState {
     std::unique_ptr<ContextProvider> provider;
+    // Only the device's commands use this vertex array, so what it holds is known between
+    // commits: the layout its attributes are enabled for and the buffer and offset they read.
     GLuint vertexArray = 0;
+    AttributeLayout layout = AttributeLayout::none;
+    GLuint attributeBuffer = 0;
+    size_t attributeOffset = 0;
+    // Names of small buffers let go, given new contents by the next buffers made: a frame's
+    // dots then cost no buffer made and deleted in the driver (in the browser, two calls
+    // into the GPU process each).
+    std::vector<GLuint> spareBuffers;
     bool alive = true;
 };
+
+// Buffers up to this size go back to the spares when let go, at most this many.
+constexpr size_t kSpareBufferBytes = size_t(64) << 10;
+constexpr size_t kSpareBuffers = 8;
 
 class ContextScope {
 public:
@@ -67,18 +85,42 @@ constexpr size_t kCheckedBufferBytes = size_t(1) << 20;
 constexpr size_t kCheckedBufferBytes = 0;
 #endif
 
+// A presented frame is shown by another context (the Qt windows') that waits on a fence for
+// it. In the browser the page composites on the engine's own context, which runs in order:
+// there a fence and a flush per frame would only cost the page two calls into the GPU
+// process (about half a millisecond per frame under SwiftShader).
+#ifdef __EMSCRIPTEN__
+constexpr bool kFencePresents = false;
+#else
+constexpr bool kFencePresents = true;
+#endif
+
 class GLBuffer final : public Buffer {
 public:
     GLBuffer(std::shared_ptr<DeviceState> state, const void* bytes, size_t length) : state_(std::move(state)), length_(length) {
         const bool check = length >= kCheckedBufferBytes;
         if (check) clearErrors();
-        glGenBuffers(1, &name_);
+        if (length <= kSpareBufferBytes && !state_->spareBuffers.empty()) {
+            name_ = state_->spareBuffers.back();
+            state_->spareBuffers.pop_back();
+        } else {
+            glGenBuffers(1, &name_);
+        }
         glBindBuffer(GL_ARRAY_BUFFER, name_);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(length), bytes, GL_STATIC_DRAW);
         allocated_ = !check || glGetError() == GL_NO_ERROR;
     }
     ~GLBuffer() override {
-        if (ContextScope scope{*state_}) glDeleteBuffers(1, &name_);
+        if (allocated_ && length_ <= kSpareBufferBytes && state_->alive && state_->spareBuffers.size() < kSpareBuffers) {
+            // Still the same buffer object: the vertex array may keep reading it.
+            state_->spareBuffers.push_back(name_);
+            return;
+        }
+        if (ContextScope scope{*state_}) {
+            glDeleteBuffers(1, &name_);
+            // A name made later may be this one again, for another buffer object.
+            if (state_->attributeBuffer == name_) state_->attributeBuffer = 0;
+        }
     }
     size_t length() const override { return length_; }
     GLuint name() const { return name_; }
@@ -358,6 +400,9 @@ private:
 
 // ---------------------------------------------------------------- command execution
 
+// Runs one command buffer. Within a run nothing else uses the context, so the executor
+// leaves out calls that would set what is already set (a redraw's passes share their target,
+// program and uniform blocks); the device's vertex array keeps its own state between runs.
 class Executor {
 public:
     explicit Executor(DeviceState& state) : state_(state) {}
@@ -383,16 +428,35 @@ public:
     }
 
 private:
+    struct Blend {
+        bool enabled = false;
+        GLenum rgbOperation = 0, alphaOperation = 0, sourceRGB = 0, destinationRGB = 0, sourceAlpha = 0, destinationAlpha = 0;
+    };
+    struct UniformBlock {
+        GLuint name = 0;
+        GLintptr offset = 0;
+        GLsizeiptr size = 0;
+        bool operator==(const UniformBlock&) const = default;
+    };
+
     void beginPass(const Command& command) {
         auto* texture = const_cast<GLTexture*>(static_cast<const GLTexture*>(command.resource.get()));
         passOpen_ = texture != nullptr;
         pipeline_ = nullptr;
         vertexBuffer_ = nullptr;
         if (!texture) return;
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, texture->framebuffer());
-        glViewport(0, 0, texture->width(), texture->height());
+        const GLuint framebuffer = texture->framebuffer();  // binds it when made
+        if (framebuffer != drawFramebuffer_) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+            drawFramebuffer_ = framebuffer;
+        }
+        if (texture->width() != viewportWidth_ || texture->height() != viewportHeight_) {
+            glViewport(0, 0, texture->width(), texture->height());
+            viewportWidth_ = texture->width();
+            viewportHeight_ = texture->height();
+        }
         if (command.loadAction == LoadAction::clear) {
-            glDisable(GL_BLEND);
+            // Blending does not touch a clear; the pass's pipeline sets it for its draws.
             glClearColor(float(command.clearColor.red), float(command.clearColor.green), float(command.clearColor.blue),
                          float(command.clearColor.alpha));
             glClear(GL_COLOR_BUFFER_BIT);
@@ -410,18 +474,43 @@ private:
         glBlitFramebuffer(0, 0, source->width(), source->height(), 0, 0, source->width(), source->height(),
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        drawFramebuffer_ = to;
     }
 
     void applyPipeline(const GLPipelineState& pipeline) {
-        glUseProgram(pipeline.program().name);
-        const auto& blend = pipeline.colorAttachment();
-        if (blend.blendingEnabled) {
-            glEnable(GL_BLEND);
-            glBlendEquationSeparate(glBlendOperation(blend.rgbBlendOperation), glBlendOperation(blend.alphaBlendOperation));
-            glBlendFuncSeparate(glBlendFactor(blend.sourceRGBBlendFactor), glBlendFactor(blend.destinationRGBBlendFactor),
-                                glBlendFactor(blend.sourceAlphaBlendFactor), glBlendFactor(blend.destinationAlphaBlendFactor));
-        } else {
-            glDisable(GL_BLEND);
+        if (pipeline.program().name != program_) {
+            glUseProgram(pipeline.program().name);
+            program_ = pipeline.program().name;
+        }
+        const auto& attachment = pipeline.colorAttachment();
+        Blend blend;
+        if (attachment.blendingEnabled)
+            blend = {true,
+                     glBlendOperation(attachment.rgbBlendOperation),
+                     glBlendOperation(attachment.alphaBlendOperation),
+                     glBlendFactor(attachment.sourceRGBBlendFactor),
+                     glBlendFactor(attachment.destinationRGBBlendFactor),
+                     glBlendFactor(attachment.sourceAlphaBlendFactor),
+                     glBlendFactor(attachment.destinationAlphaBlendFactor)};
+        setBlend(blend);
+    }
+
+    void setBlend(const Blend& blend) {
+        if (!blendEnabled_ || *blendEnabled_ != blend.enabled) {
+            if (blend.enabled) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+            blendEnabled_ = blend.enabled;
+        }
+        if (!blend.enabled) return;
+        const std::array<GLenum, 2> equation{blend.rgbOperation, blend.alphaOperation};
+        if (equation != blendEquation_) {
+            glBlendEquationSeparate(equation[0], equation[1]);
+            blendEquation_ = equation;
+        }
+        const std::array<GLenum, 4> factors{blend.sourceRGB, blend.destinationRGB, blend.sourceAlpha, blend.destinationAlpha};
+        if (factors != blendFactors_) {
+            glBlendFuncSeparate(factors[0], factors[1], factors[2], factors[3]);
+            blendFactors_ = factors;
         }
     }
 
@@ -430,46 +519,77 @@ private:
         if (command.index == 0) {
             vertexBuffer_ = buffer;
             vertexOffset_ = command.offset;
-        } else if (buffer) {
-            glBindBufferRange(GL_UNIFORM_BUFFER, command.index, buffer->name(), GLintptr(command.offset),
-                              GLsizeiptr(buffer->length() - command.offset));
-        } else {
+            return;
+        }
+        UniformBlock block;
+        if (buffer) block = {buffer->name(), GLintptr(command.offset), GLsizeiptr(buffer->length() - command.offset)};
+        const size_t slot = size_t(command.index) < uniformBlocks_.size() ? size_t(command.index) : 0;
+        if (slot && uniformBlocksKnown_[slot] && uniformBlocks_[slot] == block) return;
+        if (buffer)
+            glBindBufferRange(GL_UNIFORM_BUFFER, command.index, block.name, block.offset, block.size);
+        else
             glBindBufferBase(GL_UNIFORM_BUFFER, command.index, 0);
+        if (slot) {
+            uniformBlocks_[slot] = block;
+            uniformBlocksKnown_[slot] = true;
         }
     }
 
     void draw(const Command& command) {
         if (!passOpen_ || !pipeline_ || !vertexBuffer_) return;
         const GLProgram& program = pipeline_->program();
-        glBindVertexArray(state_.vertexArray);
-        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->name());
+        if (!vertexArrayBound_) {
+            glBindVertexArray(state_.vertexArray);
+            vertexArrayBound_ = true;
+        }
         if (program.input == VertexInput::point && command.primitive == PrimitiveType::point) {
             // Point records: position float4, color float4, angle, size; stride 48.
             const size_t base = vertexOffset_ + size_t(command.start) * 48;
-            pointAttribute(0, 4, base + 0);
-            pointAttribute(1, 4, base + 16);
-            pointAttribute(2, 1, base + 32);
-            pointAttribute(3, 1, base + 36);
+            if (useAttributes(AttributeLayout::point, base)) {
+                pointAttribute(0, 4, base + 0);
+                pointAttribute(1, 4, base + 16);
+                pointAttribute(2, 1, base + 32);
+                pointAttribute(3, 1, base + 36);
+            }
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, command.count);
         } else if (program.input == VertexInput::vertex && command.primitive == PrimitiveType::triangleStrip) {
             // Vertex records: position float4, textCoord float2; stride 32.
-            vertexAttribute(0, 4, vertexOffset_ + 0);
-            vertexAttribute(1, 2, vertexOffset_ + 16);
-            glDisableVertexAttribArray(2);
-            glDisableVertexAttribArray(3);
+            if (useAttributes(AttributeLayout::vertex, vertexOffset_)) {
+                vertexAttribute(0, 4, vertexOffset_ + 0);
+                vertexAttribute(1, 2, vertexOffset_ + 16);
+            }
             glDrawArrays(GL_TRIANGLE_STRIP, command.start, command.count);
         }
     }
 
+    // Makes the vertex array's attributes of `layout` read the vertex buffer from `offset`;
+    // returns true when their pointers are to be set (the buffer or offset changed).
+    bool useAttributes(AttributeLayout layout, size_t offset) {
+        if (state_.layout != layout) {
+            const bool point = layout == AttributeLayout::point;
+            for (GLuint location = 0; location < 4; ++location) {
+                if (point || location < 2) {
+                    glEnableVertexAttribArray(location);
+                    glVertexAttribDivisor(location, point ? 1 : 0);
+                } else {
+                    glDisableVertexAttribArray(location);
+                }
+            }
+            state_.layout = layout;
+            state_.attributeBuffer = 0;
+        }
+        if (state_.attributeBuffer == vertexBuffer_->name() && state_.attributeOffset == offset) return false;
+        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_->name());
+        state_.attributeBuffer = vertexBuffer_->name();
+        state_.attributeOffset = offset;
+        return true;
+    }
+
     static void pointAttribute(GLuint location, GLint size, size_t offset) {
-        glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<const void*>(offset));
-        glVertexAttribDivisor(location, 1);
     }
     static void vertexAttribute(GLuint location, GLint size, size_t offset) {
-        glEnableVertexAttribArray(location);
         glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<const void*>(offset));
-        glVertexAttribDivisor(location, 0);
     }
 
     DeviceState& state_;
@@ -477,6 +597,16 @@ private:
     const GLPipelineState* pipeline_ = nullptr;
     const GLBuffer* vertexBuffer_ = nullptr;
     size_t vertexOffset_ = 0;
+    // The GL state this run has set; until it sets one, the first use does.
+    bool vertexArrayBound_ = false;
+    GLuint drawFramebuffer_ = ~0u;
+    int viewportWidth_ = -1, viewportHeight_ = -1;
+    GLuint program_ = ~0u;
+    std::optional<bool> blendEnabled_;
+    std::optional<std::array<GLenum, 2>> blendEquation_;
+    std::optional<std::array<GLenum, 4>> blendFactors_;
+    std::array<UniformBlock, 3> uniformBlocks_{};
+    std::array<bool, 3> uniformBlocksKnown_{};
 };
 
 // The fence after the last commit that presented a drawable. GL runs one context's work in
@@ -526,7 +656,7 @@ public:
             Executor(*state_).run(commands_);
             // GL already runs commands in order; only a presented frame, which another
             // context will wait for, needs its work flushed to the GPU now.
-            if (!presented_.empty()) {
+            if (kFencePresents && !presented_.empty()) {
                 if (lastPresentFence()) glDeleteSync(lastPresentFence());
                 lastPresentFence() = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
                 glFlush();
