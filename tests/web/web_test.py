@@ -140,11 +140,13 @@ def load(browser, url, results, profile):
             process.wait()
 
 
-def exercise(web, out, rounds=3):
+def exercise(web, out, rounds=4):
     """--exercise BUILD_WEB_DIR OUT.png: the page's long pen stroke and mouse stroke in real
     time, and the floor page (the same moves, one texture copied per frame), in turns, ROUNDS
     times each; prints each page's frame times, the exercise's ratio to the floor in each
-    round and the median of those ratios, and writes what the exercise's canvas shows."""
+    round and the median of those ratios, and writes what the exercise's canvas shows.
+    The page that runs second in a round runs on a machine still busy with the first
+    browser's exit; ROUNDS is even so that each page runs first in half of them."""
     import json
     browser = chromium()
     keys = ('finishedMeanMs', 'finishedMedianMs', 'finishedP95Ms')
@@ -184,8 +186,10 @@ def exercise(web, out, rounds=3):
         server.shutdown()
     for key in keys:
         each = sorted(ratios[key])
+        middle = len(each) // 2
+        median = each[middle] if len(each) % 2 else (each[middle - 1] + each[middle]) / 2
         print('%s: %s x the floor by round, median %.2f x' % (
-            key, ', '.join('%.2f' % r for r in ratios[key]), each[len(each) // 2]))
+            key, ', '.join('%.2f' % r for r in ratios[key]), median))
     return 0
 
 
