@@ -145,6 +145,7 @@ bool Canvas::undo() {
     auto shown = shownPicture();
     if (!data_->undo()) return false;
     redrawAfterStep(std::move(shown));
+    picturesDue_ = true;
     return true;
 }
 
@@ -153,6 +154,7 @@ bool Canvas::redo() {
     auto shown = shownPicture();
     if (!data_->redo()) return false;
     redrawAfterStep(std::move(shown));
+    picturesDue_ = true;
     return true;
 }
 
@@ -180,8 +182,8 @@ void Canvas::redrawAfterStep(std::optional<std::vector<CanvasData::Element>> sho
     }
     const RedrawSnapshots::Key key = snapshotKey(*screen);
     const auto& elements = data_->elements;
-    if (auto exact = snapshots_.takeShown(key, elements)) {
-        snapshots_.keepShown(key, std::move(*shown), screen->texture());
+    if (auto exact = snapshots_.takeExact(key, elements)) {
+        RedrawSnapshots::giveBack(snapshots_.keepShown(key, std::move(*shown), screen->texture()));
         screen->adoptTexture(std::move(exact));
         screenMatches(key);
         actionObservers_->canvasRedrawn(*this, *screen);
@@ -190,10 +192,10 @@ void Canvas::redrawAfterStep(std::optional<std::vector<CanvasData::Element>> sho
     // A redo puts an element after the ones shown: drawing it on top is the whole redraw.
     if (shown->size() <= elements.size() && std::equal(shown->begin(), shown->end(), elements.begin())) {
         replay(nullptr, shown->size());
-        takeSnapshotIfDue();
         return;
     }
-    screen->adoptTexture(snapshots_.keepShown(key, std::move(*shown), screen->texture()));
+    auto freed = snapshots_.keepShown(key, std::move(*shown), screen->texture());
+    screen->adoptTexture(freed ? std::move(freed) : newPictureTexture(key));
     redraw(nullptr);
 }
 
@@ -273,29 +275,57 @@ RedrawSnapshots::Key Canvas::snapshotKey(const RenderTarget& target) const {
     return key;
 }
 
-void Canvas::takeSnapshot(RenderTarget& target, size_t count) {
+std::shared_ptr<gpu::Texture> Canvas::newPictureTexture(const RedrawSnapshots::Key& key) {
+    if (auto spare = RedrawSnapshots::spareTexture(key.width, key.height, colorPixelFormat())) return spare;
+    if (!device()) return nullptr;
+    auto descriptor = gpu::TextureDescriptor::texture2D(colorPixelFormat(), key.width, key.height, false);
+    descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
+    return device()->newTexture(descriptor);
+}
+
+bool Canvas::takeSnapshot(RenderTarget& target, size_t count) {
     const RedrawSnapshots::Key key = snapshotKey(target);
     auto current = target.texture();
-    if (!current || current->width() != key.width || current->height() != key.height || !device()) return;
+    if (!current || current->width() != key.width || current->height() != key.height) return false;
     auto picture = snapshots_.recycle(key, *data_);
-    if (!picture) {
-        auto descriptor = gpu::TextureDescriptor::texture2D(colorPixelFormat(), key.width, key.height, false);
-        descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
-        picture = device()->newTexture(descriptor);
-        if (!picture) return;
-    }
+    if (!picture) picture = newPictureTexture(key);
+    if (!picture) return false;
     target.copyContentsInto(picture);
     const auto& elements = data_->elements;
     snapshots_.add(key, {elements.begin(), elements.begin() + std::ptrdiff_t(count)}, std::move(picture));
+    return true;
 }
 
-void Canvas::takeSnapshotIfDue() {
+bool Canvas::picturesDue() const { return picturesDue_ && !held_ && !data_->currentElement; }
+
+bool Canvas::takeDuePictures() {
+    if (!picturesDue()) return false;
+    picturesDue_ = false;
     RenderTarget* screen = screenTarget();
-    if (!snapshotsEnabled_ || !screen || !screenMatchesRecord_ || !screenKey_) return;
+    // The screen must show exactly a redraw of the record under the viewport of the last
+    // redraw, with no stroke's dots made anew since (its pixels would be the old dots').
+    if (!snapshotsEnabled_ || !screen || !screenMatchesRecord_ || !screenKey_ ||
+        screenRemakes_ != LineStrip::remakes())
+        return false;
     const RedrawSnapshots::Key key = snapshotKey(*screen);
-    if (!(*screenKey_ == key) || !snapshots_.isDue(key, data_->elements, data_->elements.size())) return;
-    takeSnapshot(*screen, data_->elements.size());
-    screen->submitCommands();
+    auto current = screen->texture();  // the samples waiting for a frame are drawn first
+    if (!(*screenKey_ == key) || !current || current->width() != key.width || current->height() != key.height)
+        return false;
+    const auto& elements = data_->elements;
+    bool took = false;
+    if (snapshots_.isDue(key, elements, elements.size())) took = takeSnapshot(*screen, elements.size());
+    // The drawing as it stands, for undoing the next element with a swap of textures.
+    if (!elements.empty() && !snapshots_.hasRecent(key, elements)) {
+        auto picture = snapshots_.makeRoomForRecent(key, *data_);
+        if (!picture) picture = newPictureTexture(key);
+        if (picture) {
+            screen->copyContentsInto(picture);
+            snapshots_.addRecent(key, elements, std::move(picture));
+            took = true;
+        }
+    }
+    if (took) screen->submitCommands();
+    return took;
 }
 
 void Canvas::drawLines(const std::vector<MLLine>& lines) {
@@ -335,7 +365,7 @@ void Canvas::placeChartlet(CGPoint center, CGSize size, const std::string& textu
     data_->addChartlet(chartlet, grouped);
     if (printer_) printer_->printChartlet(*chartlet, screenTarget());
     if (screenTarget()) screenTarget()->submitCommands();
-    takeSnapshotIfDue();
+    picturesDue_ = true;
     setNeedsDisplay();
     actionObservers_->chartletPlaced(*this, *chartlet);
 }
@@ -349,9 +379,11 @@ void Canvas::clear(bool display) {
             // The drawing's picture is kept for undoing the clear, and a blank one kept from
             // undoing an earlier clear is the screen's again.
             const RedrawSnapshots::Key key = snapshotKey(*screen);
-            auto blank = snapshots_.takeShown(key, {});
+            auto blank = snapshots_.takeExact(key, {});
             auto spare = snapshots_.keepShown(key, std::move(*shown), screen->texture());
             const bool blanked = bool(blank);
+            if (blanked) RedrawSnapshots::giveBack(std::move(spare));
+            else if (!spare) spare = newPictureTexture(key);
             screen->adoptTexture(blanked ? std::move(blank) : std::move(spare));
             if (!blanked) screen->clearContents();
             screen->submitCommands();
@@ -366,6 +398,7 @@ void Canvas::clear(bool display) {
     if (display) {
         setNeedsDisplay();
         data_->recordClear();
+        picturesDue_ = true;
     }
 }
 
@@ -437,7 +470,7 @@ void Canvas::touchesEnded(const std::vector<platform::Touch>& touches) {
     }
     held_.reset();
     data_->closeCurrentElement();
-    takeSnapshotIfDue();
+    picturesDue_ = true;
     actionObservers_->lineEnded(*this, *pan);
 }
 

@@ -128,6 +128,13 @@ public:
     const RedrawSnapshots& redrawSnapshots() const { return snapshots_; }
     // Off: every redraw replays the whole record (for comparisons).
     void setRedrawSnapshotsEnabled(bool enabled);
+    // Pictures for undo are taken while the canvas is idle, never in the painting path: an
+    // element closing, an undo, redo or clear only notes them due. Hosts call
+    // takeDuePictures() once nothing is pending (after the frame, before the next input);
+    // headless users call it between operations. Nothing happens while an element is open
+    // (it stays due). True when pictures were taken.
+    bool picturesDue() const;
+    bool takeDuePictures();
     // Told how far a redraw of the screen target has come (elements drawn of all), a few
     // times a second while a long one runs; the work drawn so far is submitted first, so the
     // GPU draws along. Nothing when empty.
@@ -223,10 +230,12 @@ private:
     void redrawAfterStep(std::optional<std::vector<CanvasData::Element>> shown);
     // The screen now shows exactly a redraw of the record under `key`.
     void screenMatches(const RedrawSnapshots::Key& key);
-    void takeSnapshotIfDue();
-    void takeSnapshot(RenderTarget& target, size_t count);
+    bool takeSnapshot(RenderTarget& target, size_t count);
+    // A texture for a picture of the screen's size: a spare one, or a new one.
+    std::shared_ptr<gpu::Texture> newPictureTexture(const RedrawSnapshots::Key& key);
     RedrawSnapshots snapshots_;
     bool snapshotsEnabled_ = true;
+    bool picturesDue_ = false;
     RedrawProgress redrawProgress_;
     bool screenMatchesRecord_ = false;
     std::optional<RedrawSnapshots::Key> screenKey_;

@@ -30,6 +30,28 @@ bool begins(const RedrawSnapshots::Snapshot& snapshot, const std::vector<RedrawS
     return true;
 }
 
+// The picture with the most elements among `pictures` that begins `elements` under `key`.
+const RedrawSnapshots::Snapshot* nearestIn(const std::vector<RedrawSnapshots::Snapshot>& pictures,
+                                           const RedrawSnapshots::Key& key,
+                                           const std::vector<RedrawSnapshots::Element>& elements, size_t count,
+                                           const RedrawSnapshots::Snapshot* best) {
+    for (const RedrawSnapshots::Snapshot& snapshot : pictures)
+        if (snapshot.key == key && (!best || snapshot.elements.size() > best->elements.size()) &&
+            begins(snapshot, elements, count))
+            best = &snapshot;
+    return best;
+}
+
+bool fits(const gpu::Texture& texture, const RedrawSnapshots::Key& key) {
+    return texture.width() == key.width && texture.height() == key.height;
+}
+
+// The spare textures. Never destroyed: at exit the GPU context may be gone before them.
+std::vector<std::shared_ptr<gpu::Texture>>& spares() {
+    static auto* textures = new std::vector<std::shared_ptr<gpu::Texture>>();
+    return *textures;
+}
+
 // The elements a redo would bring back one by one, after the current ones.
 std::vector<RedrawSnapshots::Element> redoLine(const CanvasData& data) {
     std::vector<RedrawSnapshots::Element> line = data.elements;
@@ -51,17 +73,13 @@ size_t RedrawSnapshots::cost(const CanvasElement& element) {
 
 const RedrawSnapshots::Snapshot* RedrawSnapshots::nearest(const Key& key, const std::vector<Element>& elements,
                                                           size_t count) const {
-    const Snapshot* best = nullptr;
-    for (const Snapshot& snapshot : snapshots_)
-        if (snapshot.key == key && (!best || snapshot.elements.size() > best->elements.size()) &&
-            begins(snapshot, elements, count))
-            best = &snapshot;
-    return best;
+    return nearestIn(recent_, key, elements, count, nearestIn(snapshots_, key, elements, count, nullptr));
 }
 
 bool RedrawSnapshots::isDue(const Key& key, const std::vector<Element>& elements, size_t count) const {
     if (count == 0 || count > elements.size()) return false;
-    const Snapshot* below = nearest(key, elements, count);
+    // The recent pictures come and go with every element: the spacing is the others'.
+    const Snapshot* below = nearestIn(snapshots_, key, elements, count, nullptr);
     const size_t from = below ? below->elements.size() : 0;
     if (from == count) return false;
     if (count - from >= kElementsBetween) return true;
@@ -91,7 +109,10 @@ std::shared_ptr<gpu::Texture> RedrawSnapshots::recycle(const Key& key, const Can
     }
     auto texture = std::move(snapshots_[victim].texture);
     snapshots_.erase(snapshots_.begin() + std::ptrdiff_t(victim));
-    if (!texture || texture->width() != key.width || texture->height() != key.height) return nullptr;
+    if (!texture || !fits(*texture, key)) {
+        giveBack(std::move(texture));
+        return nullptr;
+    }
     return texture;
 }
 
@@ -101,12 +122,16 @@ RedrawSnapshots::Snapshot RedrawSnapshots::make(const Key& key, std::vector<Elem
     std::vector<const LineStrip*> strips(elements.size(), nullptr);
     // The picture with the most elements that this one continues lends its strokes.
     size_t known = 0;
-    for (const Snapshot& other : snapshots_)
+    auto lend = [&](const Snapshot& other) {
         if (other.elements.size() > known && other.elements.size() <= elements.size() &&
             std::equal(other.elements.begin(), other.elements.end(), elements.begin())) {
             known = other.elements.size();
             std::copy(other.strips.begin(), other.strips.end(), strips.begin());
         }
+    };
+    for (const Snapshot& other : snapshots_) lend(other);
+    for (const Snapshot& other : recent_) lend(other);
+    if (shown_) lend(*shown_);
     for (size_t i = known; i < elements.size(); ++i) strips[i] = dynamic_cast<const LineStrip*>(elements[i].get());
     for (size_t i = 0; i < elements.size(); ++i)
         if (strips[i]) versions[i] = strips[i]->dotsVersion();
@@ -118,22 +143,135 @@ void RedrawSnapshots::add(const Key& key, std::vector<Element> elements, std::sh
     snapshots_.push_back(make(key, std::move(elements), std::move(texture)));
 }
 
+void RedrawSnapshots::clear() {
+    for (Snapshot& snapshot : snapshots_) giveBack(std::move(snapshot.texture));
+    for (Snapshot& snapshot : recent_) giveBack(std::move(snapshot.texture));
+    if (shown_) giveBack(std::move(shown_->texture));
+    snapshots_.clear();
+    recent_.clear();
+    shown_.reset();
+}
+
+bool RedrawSnapshots::hasRecent(const Key& key, const std::vector<Element>& elements) const {
+    for (const Snapshot& snapshot : recent_)
+        if (snapshot.key == key && snapshot.elements.size() == elements.size() &&
+            begins(snapshot, elements, elements.size()))
+            return true;
+    return false;
+}
+
+std::shared_ptr<gpu::Texture> RedrawSnapshots::makeRoomForRecent(const Key& key, const CanvasData& data) {
+    const auto& elements = data.elements;
+    // The one kept: the newest that begins the drawing with fewer elements (undoing the last
+    // element shows it).
+    const Snapshot* keep = nullptr;
+    for (const Snapshot& snapshot : recent_)
+        if (snapshot.key == key && snapshot.elements.size() < elements.size() &&
+            (!keep || snapshot.elements.size() > keep->elements.size()) &&
+            begins(snapshot, elements, elements.size()))
+            keep = &snapshot;
+    std::shared_ptr<gpu::Texture> freed;
+    std::vector<Snapshot> kept;
+    for (Snapshot& snapshot : recent_) {
+        if (&snapshot == keep) {
+            kept.push_back(std::move(snapshot));
+        } else if (!freed && snapshot.texture && fits(*snapshot.texture, key)) {
+            freed = std::move(snapshot.texture);
+        } else {
+            giveBack(std::move(snapshot.texture));
+        }
+    }
+    recent_ = std::move(kept);
+    // The picture kept for stepping back is gone for good once a new element cut the redo
+    // line it stood on (and it is not the drawing before the last clear).
+    if (shown_) {
+        const auto line = redoLine(data);
+        const std::vector<Element> none;
+        const auto& beforeClear = data.clearedElements.empty() ? none : data.clearedElements.back();
+        if (!begins(*shown_, line, line.size()) && !begins(*shown_, beforeClear, beforeClear.size())) {
+            auto texture = std::move(shown_->texture);
+            shown_.reset();
+            if (!freed && texture && fits(*texture, key)) freed = std::move(texture);
+            else giveBack(std::move(texture));
+        }
+    }
+    return freed;
+}
+
+void RedrawSnapshots::addRecent(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) {
+    if (!texture) return;
+    recent_.push_back(make(key, std::move(elements), std::move(texture)));
+    while (recent_.size() > kMaxRecent) {
+        giveBack(std::move(recent_.front().texture));
+        recent_.erase(recent_.begin());
+    }
+}
+
 std::shared_ptr<gpu::Texture> RedrawSnapshots::keepShown(const Key& key, std::vector<Element> elements,
                                                          std::shared_ptr<gpu::Texture> texture) {
     std::shared_ptr<gpu::Texture> freed = shown_ ? std::move(shown_->texture) : nullptr;
     shown_.reset();
-    if (texture) shown_ = make(key, std::move(elements), std::move(texture));
-    if (freed && (freed->width() != key.width || freed->height() != key.height)) return nullptr;
+    if (texture) {
+        shown_ = make(key, std::move(elements), std::move(texture));
+        // A recent picture of the same drawing would only hold a second copy of it.
+        for (auto it = recent_.begin(); it != recent_.end();)
+            if (it->key == key && it->elements.size() == shown_->elements.size() &&
+                begins(*it, shown_->elements, shown_->elements.size())) {
+                giveBack(std::move(it->texture));
+                it = recent_.erase(it);
+            } else {
+                ++it;
+            }
+    }
+    if (freed && !fits(*freed, key)) {
+        giveBack(std::move(freed));
+        return nullptr;
+    }
     return freed;
 }
 
-std::shared_ptr<gpu::Texture> RedrawSnapshots::takeShown(const Key& key, const std::vector<Element>& elements) {
-    if (!shown_ || !(shown_->key == key) || shown_->elements.size() != elements.size() ||
-        !begins(*shown_, elements, elements.size()))
-        return nullptr;
-    auto texture = std::move(shown_->texture);
-    shown_.reset();
-    return texture;
+std::shared_ptr<gpu::Texture> RedrawSnapshots::takeExact(const Key& key, const std::vector<Element>& elements) {
+    auto exact = [&](const Snapshot& snapshot) {
+        return snapshot.key == key && snapshot.elements.size() == elements.size() &&
+               begins(snapshot, elements, elements.size());
+    };
+    if (shown_ && exact(*shown_)) {
+        auto texture = std::move(shown_->texture);
+        shown_.reset();
+        return texture;
+    }
+    for (auto it = recent_.begin(); it != recent_.end(); ++it)
+        if (exact(*it)) {
+            auto texture = std::move(it->texture);
+            recent_.erase(it);
+            return texture;
+        }
+    return nullptr;
+}
+
+std::shared_ptr<gpu::Texture> RedrawSnapshots::spareTexture(int width, int height, gpu::PixelFormat format) {
+    auto& textures = spares();
+    for (auto it = textures.begin(); it != textures.end(); ++it)
+        if ((*it)->width() == width && (*it)->height() == height && (*it)->pixelFormat() == format) {
+            auto texture = std::move(*it);
+            textures.erase(it);
+            return texture;
+        }
+    return nullptr;
+}
+
+void RedrawSnapshots::giveBack(std::shared_ptr<gpu::Texture> texture) {
+    // Only a texture nothing else holds (a frame on screen may still show the screen's old one).
+    if (!texture || texture.use_count() != 1) return;
+    auto& textures = spares();
+    textures.push_back(std::move(texture));
+    if (textures.size() > kSpareTextures) textures.erase(textures.begin());
+}
+
+size_t RedrawSnapshots::spareBytes() {
+    size_t total = 0;
+    for (const auto& texture : spares()) total += size_t(texture->width()) * size_t(texture->height()) * 4;
+    return total;
 }
 
 size_t RedrawSnapshots::bytes() const {
@@ -142,6 +280,7 @@ size_t RedrawSnapshots::bytes() const {
         if (snapshot.texture) total += size_t(snapshot.texture->width()) * size_t(snapshot.texture->height()) * 4;
     };
     for (const Snapshot& snapshot : snapshots_) add(snapshot);
+    for (const Snapshot& snapshot : recent_) add(snapshot);
     if (shown_) add(*shown_);
     return total;
 }

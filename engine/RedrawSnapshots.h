@@ -4,6 +4,11 @@
 // record. A picture stands for the exact elements drawn into it (the same objects, in the
 // same order) under one viewport; a redraw starting from it gives the same bytes as a redraw
 // from a blank target, because elements never change once closed.
+//
+// Pictures are taken while the canvas is idle (no element open, the screen showing exactly
+// the record), never while a stroke is painted: a few spaced along the drawing's history,
+// and the newest two of the drawing as it stood after its last closed elements, so undoing
+// the element just added swaps textures instead of copying and replaying.
 #include "CanvasElement.h"
 #include "core/Geometry.h"
 
@@ -14,10 +19,15 @@
 
 class CanvasData;
 class LineStrip;
-namespace gpu { class Texture; }
+namespace gpu { class Texture; enum class PixelFormat; }
 
 class RedrawSnapshots {
 public:
+    RedrawSnapshots() = default;
+    RedrawSnapshots(const RedrawSnapshots&) = delete;
+    RedrawSnapshots& operator=(const RedrawSnapshots&) = delete;
+    ~RedrawSnapshots() { clear(); }
+
     using Element = std::shared_ptr<CanvasElement>;
 
     // What a picture depends on besides its elements: the target's texture size and viewport.
@@ -44,34 +54,52 @@ public:
     static constexpr size_t kElementsBetween = 32;
     static constexpr size_t kDotsBetween = 16384;
 
-    // The snapshot with the most elements that begins `elements` under `key`, or nothing.
+    // The picture with the most elements that begins `elements` under `key`, or nothing.
     const Snapshot* nearest(const Key& key, const std::vector<Element>& elements, size_t count) const;
     const Snapshot* nearest(const Key& key, const std::vector<Element>& elements) const {
         return nearest(key, elements, elements.size());
     }
-    // Whether the first `count` elements deserve a picture of their own.
+    // Whether the first `count` elements deserve a spaced picture of their own.
     bool isDue(const Key& key, const std::vector<Element>& elements, size_t count) const;
-    // A texture for a new picture: one freed from the picture least likely to help `data` again
-    // when all places are taken (nothing when none fits the key), or nothing to make a new one.
+    // A texture for a new spaced picture: one freed from the picture least likely to help
+    // `data` again when all places are taken (nothing when none fits the key), or nothing to
+    // make a new one.
     std::shared_ptr<gpu::Texture> recycle(const Key& key, const CanvasData& data);
     void add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture);
-    void clear() {
-        snapshots_.clear();
-        shown_.reset();
-    }
+    // Drops every picture; their textures go to the spare ones.
+    void clear();
+
+    // The newest pictures of the drawing as it stood: whether one shows exactly `elements`.
+    bool hasRecent(const Key& key, const std::vector<Element>& elements) const;
+    // Before a recent picture of the drawing is added: keeps only the newest recent picture
+    // that begins it with fewer elements (what undoing the last one shows), drops the kept
+    // picture when no step can reach it any more, and returns a texture of `key`'s size freed
+    // from those, or nothing.
+    std::shared_ptr<gpu::Texture> makeRoomForRecent(const Key& key, const CanvasData& data);
+    void addRecent(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture);
+    static constexpr size_t kMaxRecent = 2;
 
     // Besides those pictures: the one the screen showed before the last undo, redo or clear,
     // whose texture the screen gave up instead of drawing over it. Stepping back to it (undo
     // then redo, clear then undoing it) is a swap of textures. Keeps `texture` as that
     // picture and returns the texture of the one it replaces, for the screen to draw into.
+    // A recent picture that shows the same elements goes (the kept one stands for it).
     std::shared_ptr<gpu::Texture> keepShown(const Key& key, std::vector<Element> elements,
                                             std::shared_ptr<gpu::Texture> texture);
-    // The kept picture's texture when it shows exactly `elements` under `key` (it is given
-    // up), or nothing.
-    std::shared_ptr<gpu::Texture> takeShown(const Key& key, const std::vector<Element>& elements);
+    // The texture of the kept or a recent picture that shows exactly `elements` under `key`
+    // (the picture is given up), or nothing.
+    std::shared_ptr<gpu::Texture> takeExact(const Key& key, const std::vector<Element>& elements);
 
-    // Pictures held, the kept one included.
-    size_t count() const { return snapshots_.size() + (shown_ ? 1 : 0); }
+    // Textures of pictures no longer held, kept for the next pictures of the same size and
+    // format in this process (by any canvas): a new texture costs a zero-fill of every page,
+    // about 30 ms for 2048 × 1536 on a software rasterizer. At most kSpareTextures are kept.
+    static std::shared_ptr<gpu::Texture> spareTexture(int width, int height, gpu::PixelFormat format);
+    static void giveBack(std::shared_ptr<gpu::Texture> texture);
+    static size_t spareBytes();
+    static constexpr size_t kSpareTextures = kMaxSnapshots + kMaxRecent + 1;
+
+    // Pictures held, the kept and the recent ones included.
+    size_t count() const { return snapshots_.size() + recent_.size() + (shown_ ? 1 : 0); }
     // Texture memory held, in bytes.
     size_t bytes() const;
 
@@ -83,5 +111,6 @@ private:
     Snapshot make(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture) const;
 
     std::vector<Snapshot> snapshots_;
+    std::vector<Snapshot> recent_;  // oldest first
     std::optional<Snapshot> shown_;
 };

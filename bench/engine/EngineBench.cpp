@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -138,14 +139,23 @@ void BM_ReplayStrokesAndStamps(benchmark::State& state) {
 BENCHMARK(BM_ReplayStrokesAndStamps)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // The drawing of the replay benchmarks (1,000 strokes, or `strokes`), painted as touches
-// would, with or without the redraw snapshots.
+// would, with or without the redraw snapshots. The canvas is idle after each of the last
+// strokes, as between a person's strokes, so it holds the pictures it would (only the
+// newest few are kept; idling after each of 10,000 strokes would only slow the set-up).
 std::shared_ptr<Canvas> paintedDrawing(bool snapshots, int strokes = kStrokes) {
     auto canvas = benchCanvas(1024, 768, 2);
     canvas->setRedrawSnapshotsEnabled(snapshots);
     auto pen = canvas->defaultBrush();
     pen->pointSize = 8;
     pen->pointStep = 2;
-    paintStrokes(*canvas, strokes, kSamples);
+    const int spacing = int(RedrawSnapshots::kElementsBetween);
+    const int idleFrom = std::max(0, (strokes - int(RedrawSnapshots::kMaxSnapshots) * spacing) / spacing * spacing);
+    paintStrokes(*canvas, idleFrom, kSamples);
+    canvas->takeDuePictures();
+    for (int s = idleFrom; s < strokes; ++s) {
+        paintStrokes(*canvas, 1, kSamples, s);
+        canvas->takeDuePictures();
+    }
     finish(*canvas);
     return canvas;
 }
@@ -201,14 +211,17 @@ BENCHMARK(BM_ClearAndUndoClear)
 
 // Undoing a stroke just painted, at 1,000 or 10,000 strokes: per iteration one more stroke is
 // painted (not timed) and undone (timed, waiting for the GPU), so each undo is the first one
-// after painting, not a step back and forth.
+// after painting, not a step back and forth. The canvas is idle (takes its due pictures, not
+// timed) before the stroke and between the stroke and the undo, as in the app.
 void BM_UndoNewStroke(benchmark::State& state) {
     auto canvas = paintedDrawing(true, int(state.range(0)));
     uint64_t dots = 0;
     int stroke = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        canvas->takeDuePictures();
         paintStrokes(*canvas, 1, kSamples, int(state.range(0)) + stroke++ % 64);
+        canvas->takeDuePictures();
         finish(*canvas);
         const uint64_t before = dotCounter::total();
         state.ResumeTiming();

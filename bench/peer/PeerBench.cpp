@@ -10,6 +10,12 @@
 // record (Penmark: a redraw into a cleared target; libmypaint: all dabs into a new surface
 // in one batch); 20,000 dabs of 128 px painted stroke by stroke. Penmark also paints the 16 px
 // stream once more with its undo pictures off, to show what taking them costs the painting.
+//
+// Penmark takes its undo pictures while idle, not while painting: the painting cases deliver
+// the strokes back to back with no idle moment, which is the painting a person waits for.
+// `Penmark/idle16` is the work they leave for idle moments, shown apart so that nobody is
+// fooled: the 16 px stream painted with the canvas idle after each stroke (as between a
+// person's strokes), timing only the idle steps, each waiting for the GPU.
 #include "BenchCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +26,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -129,6 +136,27 @@ void penmarkPaintWith(benchmark::State& state, const Workload& work, bool pictur
 }
 
 void penmarkPaint(benchmark::State& state, const Workload& work) { penmarkPaintWith(state, work, true); }
+
+void penmarkIdle(benchmark::State& state, const Workload& work) {
+    using Clock = std::chrono::steady_clock;
+    size_t taken = 0;
+    for (auto _ : state) {
+        auto canvas = benchCanvas(kWidth, kHeight, kScale);
+        setUpPen(*canvas, work.dabPixels);
+        finish(*canvas);
+        Clock::duration idle{};
+        for (const Stroke& stroke : work.strokes) {
+            paint(*canvas, {stroke});
+            finish(*canvas);
+            const auto start = Clock::now();
+            taken += canvas->takeDuePictures();
+            finish(*canvas);
+            idle += Clock::now() - start;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(idle).count());
+    }
+    state.counters["idle_steps_with_pictures"] = double(taken) / double(state.iterations());
+}
 void penmarkPaintWithoutPictures(benchmark::State& state, const Workload& work) { penmarkPaintWith(state, work, false); }
 
 void penmarkRedraw(benchmark::State& state, const Workload& work) {
@@ -230,17 +258,19 @@ int main(int argc, char** argv) {
         {"redraw16", &small, penmarkRedraw, mypaintRedraw},
         {"paint128", &large, penmarkPaint, mypaintPaint},
         {"paint16-without-pictures", &small, penmarkPaintWithoutPictures, nullptr},
+        {"idle16", &small, penmarkIdle, nullptr},
     };
     for (const Case& c : cases) {
         for (int engine = 0; engine < 2; ++engine) {
             auto run = engine == 0 ? c.penmark : c.mypaint;
             if (!run) continue;
             const Workload* work = c.work;
-            benchmark::RegisterBenchmark((std::string(engine == 0 ? "Penmark/" : "libmypaint/") + c.name).c_str(),
-                                         [run, work](benchmark::State& state) { run(state, *work); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(3);
+            auto* registered =
+                benchmark::RegisterBenchmark((std::string(engine == 0 ? "Penmark/" : "libmypaint/") + c.name).c_str(),
+                                             [run, work](benchmark::State& state) { run(state, *work); });
+            registered->Unit(benchmark::kMillisecond)->Iterations(3);
+            if (run == penmarkIdle) registered->UseManualTime();
+            else registered->UseRealTime();
         }
     }
     RatioReporter reporter;
@@ -258,6 +288,11 @@ int main(int argc, char** argv) {
     if (bare != reporter.seconds.end() && redraw != reporter.seconds.end())
         std::printf("Penmark painting without undo pictures / Penmark redraw (16 px) = %.2f\n",
                     bare->second / redraw->second);
+    auto idle = reporter.seconds.find("Penmark/idle16"), peer = reporter.seconds.find("libmypaint/paint16");
+    if (idle != reporter.seconds.end() && paint != reporter.seconds.end() && peer != reporter.seconds.end())
+        std::printf("Penmark idle work after the strokes of paint16 (undo pictures) = %.0f ms; "
+                    "(painting + idle) / libmypaint = %.2f\n",
+                    idle->second * 1e3, (paint->second + idle->second) / peer->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "CanvasFrame.h"
+#include "IdlePictures.h"
 #include "core/Screen.h"
 
 #include <QOpenGLWidget>
@@ -42,6 +43,7 @@ void CanvasItem::frame() {
     // The item draws the screen target itself, so a frame is no copy, only the fence its
     // paint waits on.
     if (drawNewFrame(*canvas_, shownGeneration_, [this] { shown_ = canvas_->presentScreenTarget(); })) update();
+    takePicturesWhenIdle(this, canvas_, picturesQueued_);
 }
 
 void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget) {

@@ -44,6 +44,7 @@ private:
     DrawableRenderer renderer_;
     uint64_t shownGeneration_ = ~0ull;
     std::shared_ptr<gpu::Drawable> shown_;  // the last frame presented
+    bool picturesQueued_ = false;           // undo pictures wait for the event loop to be idle
 };
 
 }  // namespace platform::qt

@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "CanvasFrame.h"
+#include "IdlePictures.h"
 #include "ScrollableCanvas.h"
 #include "core/Screen.h"
 
@@ -63,6 +64,7 @@ void CanvasWidget::frame() {
     canvas_->checkHeldStroke();  // a still pen sends nothing: the frame looks at the clock
     if (animateIndicators()) update();
     if (drawNewFrame(*canvas_, shownGeneration_)) update();
+    takePicturesWhenIdle(this, canvas_, picturesQueued_);
 }
 
 void CanvasWidget::paintGL() {

@@ -56,6 +56,7 @@ private:
     DrawableRenderer renderer_;
     QTimer frameTimer_;
     uint64_t shownGeneration_ = ~0ull;
+    bool picturesQueued_ = false;  // undo pictures wait for the event loop to be idle
     PrimaryFinger finger_;
     platform::TwoFingerGestures gestures_;
     double shownAlpha_[2] = {0, 0};

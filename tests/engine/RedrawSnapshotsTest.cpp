@@ -117,6 +117,8 @@ TEST_F(RedrawSnapshotsTest, ARandomMixOfEditsAlwaysShowsTheFullRedraw) {
         }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
         canvas->data().closeCurrentElement();
+        // Mostly idle after a step, as a person pauses; sometimes the next step comes first.
+        if (rng() % 4 != 0) canvas->takeDuePictures();
         ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
     }
     // The mix did what it is for.
@@ -133,20 +135,62 @@ TEST_F(RedrawSnapshotsTest, UndoAndRedoReplayOnlyWhatFollowsTheNearestSnapshot) 
     auto canvas = makeCanvas(120, 90, 1);
     canvas->redraw();  // the viewport of the drawing's redraws
     canvas->defaultBrush()->pointSize = 4;
-    for (int s = 0; s < 200; ++s) stroke(*canvas, {{10.0 + s % 50, 10.0 + s % 40}, {30.0 + s % 60, 50}, {80, 20.0 + s % 30}});
+    for (int s = 0; s < 200; ++s) {
+        stroke(*canvas, {{10.0 + s % 50, 10.0 + s % 40}, {30.0 + s % 60, 50}, {80, 20.0 + s % 30}});
+        EXPECT_EQ(canvas->redrawSnapshots().count(), std::min<size_t>(s / 32, 4) + std::min<size_t>(s, 2))
+            << "a picture taken while painting, before the canvas was idle";
+        ASSERT_TRUE(canvas->picturesDue());
+        ASSERT_TRUE(canvas->takeDuePictures());
+        EXPECT_FALSE(canvas->takeDuePictures()) << "nothing new is due";
+    }
     ASSERT_EQ(canvas->data().elements.size(), 200u);
-    EXPECT_EQ(canvas->redrawSnapshots().count(), RedrawSnapshots::kMaxSnapshots);
-    EXPECT_EQ(canvas->redrawSnapshots().bytes(), RedrawSnapshots::kMaxSnapshots * 120 * 90 * 4);
+    // The spaced pictures, and the drawing as it stands and as it stood before its last stroke.
+    const size_t held = RedrawSnapshots::kMaxSnapshots + RedrawSnapshots::kMaxRecent;
+    EXPECT_EQ(canvas->redrawSnapshots().count(), held);
+    EXPECT_EQ(canvas->redrawSnapshots().bytes(), held * 120 * 90 * 4);
 
-    uint64_t all = 0;
-    for (auto& element : canvas->data().elements) all += static_cast<LineStrip&>(*element).dots().size();
-    const uint64_t before = dotCounter::total();
+    // A stroke left open is not idle: nothing is taken until it closes.
+    canvas->touchesBegan({finger(20, 20)});
+    canvas->touchesMoved({finger(40, 30)});
+    EXPECT_FALSE(canvas->picturesDue());
+    EXPECT_FALSE(canvas->takeDuePictures());
+    canvas->touchesEnded({finger(40, 30)});
+    EXPECT_TRUE(canvas->takeDuePictures());
+
+    // Undoing the stroke just painted, and redoing it, swaps pictures.
+    uint64_t before = dotCounter::total();
     ASSERT_TRUE(canvas->undo());
     ASSERT_TRUE(canvas->redo());
-    EXPECT_LT(dotCounter::total() - before, all / 4) << "undo and redo replayed the whole drawing";
+    EXPECT_EQ(dotCounter::total(), before) << "undo of the last stroke after idle replayed dots";
+    EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+
+    // A second undo in a row starts from the nearest spaced picture.
+    uint64_t all = 0;
+    for (auto& element : canvas->data().elements) all += static_cast<LineStrip&>(*element).dots().size();
+    ASSERT_TRUE(canvas->undo());
+    before = dotCounter::total();
+    ASSERT_TRUE(canvas->undo());
+    EXPECT_GT(dotCounter::total(), before);
+    EXPECT_LT(dotCounter::total() - before, all / 4) << "undo replayed the whole drawing";
+    EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+    ASSERT_TRUE(canvas->redo());
+    ASSERT_TRUE(canvas->redo());
+    EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+
+    // A stroke painted after an undo cuts the redo line: the picture kept of the undone
+    // stroke for redoing it can never be shown again, and goes.
+    ASSERT_TRUE(canvas->undo());
+    canvas->takeDuePictures();
+    // The spaced pictures, the drawing as it stands, and the one kept for redo.
+    EXPECT_EQ(canvas->redrawSnapshots().count(), RedrawSnapshots::kMaxSnapshots + 2);
+    stroke(*canvas, {{12, 12}, {70, 60}});
+    EXPECT_TRUE(canvas->takeDuePictures());
+    EXPECT_EQ(canvas->redrawSnapshots().count(), held) << "two recent pictures, none kept for redo";
     EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
 
     // Without snapshots the same redraw replays everything, to the same bytes.
+    all = 0;
+    for (auto& element : canvas->data().elements) all += static_cast<LineStrip&>(*element).dots().size();
     const auto fast = rawPixels(*canvas);
     canvas->setRedrawSnapshotsEnabled(false);
     const uint64_t full = dotCounter::total();
@@ -159,7 +203,7 @@ TEST_F(RedrawSnapshotsTest, UndoAndRedoReplayOnlyWhatFollowsTheNearestSnapshot) 
 // for the one it showed before, so the step replays nothing; a stroke whose dots were made anew
 // in between, with or without a redraw, is drawn again instead.
 TEST_F(RedrawSnapshotsTest, SteppingBackAndForthSwapsPicturesUnlessDotsWereMadeAnew) {
-    enum class Step { undo, redo, clear, remakeOldest, remakeNewest };
+    enum class Step { undo, redo, clear, remakeOldest, remakeNewest, idle, paint };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -174,6 +218,19 @@ TEST_F(RedrawSnapshotsTest, SteppingBackAndForthSwapsPicturesUnlessDotsWereMadeA
         {"dots of the undone stroke made anew", {undo, remakeNewest, redo}, {false, true, false}},
         {"dots made anew with no redraw, then undo", {remakeOldest, undo, redo}, {true, false, false}},
         {"dots made anew under a cleared drawing", {clear, remakeOldest, undo}, {true, true, false}},
+        // Idle, the canvas keeps the drawing as it stands and as it stood before the last stroke
+        // (the strokes above are painted with no pause between them).
+        {"undo of the stroke just painted, after idle", {idle, paint, idle, undo, redo, undo},
+         {true, false, true, true, true, true}},
+        {"undo of a stroke painted with no pause after the one before", {idle, paint, paint, undo, redo},
+         {true, false, false, false, true}},
+        {"a stroke painted after an undo, then undone", {undo, idle, paint, idle, undo, redo},
+         {false, true, false, true, true, true}},
+        {"dots made anew after idle, then undo", {idle, paint, idle, remakeOldest, undo, redo},
+         {true, false, true, true, false, false}},
+        {"dots made anew, idle, then undo", {idle, paint, remakeOldest, idle, undo}, {true, false, true, true, false}},
+        {"undos in a row after idle", {idle, paint, idle, undo, idle, undo, redo, redo},
+         {true, false, true, true, true, false, true, false}},
     };
     const std::string fixtures = INKVALE_TEST_FIXTURES;
     for (const Case& c : cases) {
@@ -208,9 +265,15 @@ TEST_F(RedrawSnapshotsTest, SteppingBackAndForthSwapsPicturesUnlessDotsWereMadeA
                     break;
                 }
                 case remakeNewest: remake(static_cast<LineStrip&>(*data.undoArray.back())); break;
+                case idle: canvas->takeDuePictures(); break;
+                case paint:
+                    stroke(*canvas, {{15, 70}, {60, 20}, {100, 75}});
+                    canvas->screenTarget()->drawDeferred();
+                    break;
             }
             EXPECT_EQ(dotCounter::total() == before, c.replaysNothing[i]);
-            if (c.steps[i] != remakeOldest) EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+            // Dots made anew are not drawn until a redraw; idle draws nothing.
+            if (c.steps[i] != remakeOldest && c.steps[i] != idle) EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
         }
     }
 }

@@ -2,6 +2,7 @@
 // that show up in a grab of the window.
 #include "Brush.h"
 #include "Canvas.h"
+#include "DotCounter.h"
 #include "LineStrip.h"
 #include "ScrollableCanvas.h"
 #include "core/Bundle.h"
@@ -71,6 +72,33 @@ TEST_F(CanvasWidgetTest, AMouseDragPaints) {
     EXPECT_GT(redAlong(100, 60, 240), 150);
     EXPECT_EQ(redAlong(40, 40, 260), 0);
     EXPECT_EQ(widget->canvas()->data().elements.size(), 1u);
+}
+
+// The pictures kept for undo are taken once the event loop is idle after the stroke, not
+// while it paints; then undoing the stroke is a swap of pictures and draws no dot.
+TEST_F(CanvasWidgetTest, UndoPicturesWaitForTheStrokeToEndAndTheLoopToBeIdle) {
+    auto canvas = widget->canvas();
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, QPoint(50, 100));
+    for (int x = 60; x <= 250; x += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, 100), widget->mapToGlobal(QPointF(x, 100)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.get(), &move);
+    }
+    QTest::qWait(60);  // frames pass while the stroke is open
+    EXPECT_EQ(canvas->redrawSnapshots().count(), 0u);
+    QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, QPoint(250, 100));
+    EXPECT_EQ(canvas->redrawSnapshots().count(), 0u) << "a picture taken at pen-up";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->picturesDue(); }));
+    EXPECT_EQ(canvas->redrawSnapshots().count(), 1u);
+
+    QTest::mousePress(widget.get(), Qt::LeftButton, {}, QPoint(60, 180));
+    QTest::mouseRelease(widget.get(), Qt::LeftButton, {}, QPoint(60, 180));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->picturesDue(); }));
+    const uint64_t before = dotCounter::total();
+    ASSERT_TRUE(canvas->undo());
+    EXPECT_EQ(dotCounter::total(), before);
+    EXPECT_GT(redAlong(100, 60, 240), 150);
+    EXPECT_EQ(redAlong(180, 50, 70), 0);
 }
 
 TEST_F(CanvasWidgetTest, AFingerPaintsAndAMouseMoveWithoutAButtonDoesNot) {

@@ -97,7 +97,9 @@ TEST(ReplayTool, WritesTheScreenTargetAndStats) {
 
     auto stats = nlohmann::json::parse(run.out);
     EXPECT_EQ(stats["elements"], 2);
-    EXPECT_GT(stats["dots"].get<int>(), 1);  // the closing redraw drew both elements
+    // The canvas is idle after each step and keeps a picture of the drawing as it stands: the
+    // closing redraw starts from it and draws no dot.
+    EXPECT_EQ(stats["dots"].get<int>(), 0);
     EXPECT_GE(stats["ms"].get<double>(), 0);
 
     std::ifstream file(out, std::ios::binary);

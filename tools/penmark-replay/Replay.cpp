@@ -306,6 +306,7 @@ ReplayResult runReplay(const json& script, const std::string& baseDirectory) {
         const std::string where = "step " + std::to_string(i + 1) + (kind.empty() ? "" : " (" + kind + ")") + ": ";
         try {
             runner.step(steps[i]);
+            runner.canvas->takeDuePictures();  // a script has no pauses: each step ends idle
         } catch (const ReplayError& error) {
             fail(where + error.what());
         } catch (const std::bad_alloc&) {
