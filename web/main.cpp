@@ -206,6 +206,10 @@ EMSCRIPTEN_KEEPALIVE void penmark_style(double r, double g, double b, double siz
     if (h.canvas) applyStyle(h.canvas->currentBrush());
 }
 
+// The page calls this once the frame is drawn and the input waiting was handled: the canvas
+// takes the pictures it keeps for undo then, never while a stroke paints.
+EMSCRIPTEN_KEEPALIVE void penmark_idle() { if (host().canvas) host().canvas->takeDuePictures(); }
+
 EMSCRIPTEN_KEEPALIVE void penmark_undo() { if (host().canvas) host().canvas->undo(); }
 EMSCRIPTEN_KEEPALIVE void penmark_redo() { if (host().canvas) host().canvas->redo(); }
 EMSCRIPTEN_KEEPALIVE void penmark_clear() { if (host().canvas) host().canvas->clear(true); }

@@ -174,8 +174,11 @@ function interactive(module) {
   };
   window.addEventListener('resize', resize);
   // A frame draws only when the drawing or the canvas's size changed since the last one.
+  // After the frame, once the input waiting is handled, the canvas takes its undo pictures.
+  const idle = () => call('penmark_idle');
   const frame = () => {
     call('penmark_frame', element.width, element.height, 0);
+    setTimeout(idle, 0);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
