@@ -96,6 +96,7 @@ std::optional<Image> Canvas::snapshot() {
 void Canvas::resetData(bool redraw) { replaceData(std::make_shared<CanvasData>(), redraw); }
 
 void Canvas::replaceData(std::shared_ptr<CanvasData> data, bool redraw) {
+    history_.reset();
     auto old = data_;
     data_ = std::move(data);
     snapshots_.clear();
@@ -126,8 +127,59 @@ void Canvas::replaceData(std::shared_ptr<CanvasData> data, std::shared_ptr<gpu::
     screen->adoptTexture(std::move(picture));
     screen->submitCommands();
     screenMatches(key);
+    picturesDue_ = true;  // the drawing as it stands, for undoing the next element
+    history_.reset();
+    if (snapshotsEnabled_ && device() && !data_->elements.empty()) {
+        auto target = std::make_unique<RenderTarget>(drawableSize(), colorPixelFormat(), device());
+        target->setScale(screen->scale());
+        target->setZoom(screen->zoom());
+        target->setContentOffset(screen->contentOffset());
+        target->resize(drawableSize());  // the projection and transform of those
+        target->clearContents();
+        history_ = HistoryReplay{key, data_->elements, std::move(target), LineStrip::remakes()};
+    }
     actionObservers_->canvasRedrawn(*this, *screen);
     data_->observers->dataReplaced(*old, *data_);
+}
+
+bool Canvas::makeHistoryPictures(std::chrono::milliseconds budget) {
+    if (!history_) return false;
+    HistoryReplay& history = *history_;
+    RenderTarget* screen = screenTarget();
+    const auto& elements = data_->elements;
+    if (!snapshotsEnabled_ || !screen || !(snapshotKey(*screen) == history.key) ||
+        !(snapshotKey(*history.target) == history.key) || history.remakes != LineStrip::remakes() ||
+        elements.size() < history.elements.size() ||
+        !std::equal(history.elements.begin(), history.elements.end(), elements.begin())) {
+        history_.reset();
+        return false;
+    }
+    // Only the last few due points are kept, so only they are taken (as in a redraw).
+    const size_t total = history.elements.size();
+    const size_t span = (RedrawSnapshots::kMaxSnapshots - 1) * RedrawSnapshots::kElementsBetween;
+    const size_t keepFrom = total > span ? total - span : 0;
+    // A few elements at a time: their rasterizing still runs after the call returns.
+    constexpr size_t kElementsPerCall = 8;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t drawn = 0; history.next < total && drawn < kElementsPerCall; ++drawn) {
+        const auto& element = history.elements[history.next];
+        if (auto* strip = dynamic_cast<LineStrip*>(element.get())) strip->makeDotsNow();
+        element->draw(history.target.get());
+        ++history.next;
+        history.dotsSince += RedrawSnapshots::cost(*element);
+        const bool due = history.next - history.lastPicture >= RedrawSnapshots::kElementsBetween ||
+                         history.dotsSince >= RedrawSnapshots::kDotsBetween;
+        if (due && history.next >= keepFrom) {
+            takeSnapshot(*history.target, history.next);
+            history.lastPicture = history.next;
+            history.dotsSince = 0;
+        }
+        if (std::chrono::steady_clock::now() - start >= budget) break;
+    }
+    history.target->submitCommands();
+    if (history.next < total) return true;
+    history_.reset();
+    return false;
 }
 
 std::optional<RedrawSnapshots::Key> Canvas::screenPictureKey() const {
@@ -260,6 +312,7 @@ void Canvas::screenMatches(const RedrawSnapshots::Key& key) {
 
 void Canvas::setRedrawSnapshotsEnabled(bool enabled) {
     snapshotsEnabled_ = enabled;
+    if (!enabled) history_.reset();
     if (!enabled) snapshots_.clear();
 }
 

@@ -10,6 +10,7 @@
 #include "RedrawSnapshots.h"
 #include "core/Touch.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,6 +113,14 @@ public:
     // on on top of it; undo and redo redraw from the record as ever. Without a screen target,
     // or for a picture of another size, it redraws.
     void replaceData(std::shared_ptr<CanvasData> data, std::shared_ptr<gpu::Texture> picture);
+    // After replaceData with a picture, the pictures an undo starts from are not there yet:
+    // each call replays a few more of the elements the picture shows into a target of their
+    // own (the screen's size and viewport), for about `budget`, making their dots on the way,
+    // and keeps pictures where a redraw would have. True while there is more to do; false once
+    // done, or given up because the record no longer begins with those elements, the screen
+    // shows another viewport or a stroke's dots were made anew (an undo redraws as ever).
+    // Hosts call it while idle.
+    bool makeHistoryPictures(std::chrono::milliseconds budget);
     // What a picture of the screen target depends on as it stands (its size, viewport and
     // scales); nothing without a screen target.
     std::optional<RedrawSnapshots::Key> screenPictureKey() const;
@@ -236,6 +245,15 @@ private:
     RedrawSnapshots snapshots_;
     bool snapshotsEnabled_ = true;
     bool picturesDue_ = false;
+    // The replay behind a kept picture the screen adopted (makeHistoryPictures).
+    struct HistoryReplay {
+        RedrawSnapshots::Key key;
+        std::vector<CanvasData::Element> elements;  // what the picture shows
+        std::unique_ptr<RenderTarget> target;
+        uint64_t remakes = 0;  // LineStrip::remakes() when it began
+        size_t next = 0, lastPicture = 0, dotsSince = 0;
+    };
+    std::optional<HistoryReplay> history_;
     RedrawProgress redrawProgress_;
     bool screenMatchesRecord_ = false;
     std::optional<RedrawSnapshots::Key> screenKey_;

@@ -36,8 +36,10 @@ private:
     std::function<void()> changed_;
 };
 
-// Strokes' dots made per idle slice, at most this long.
-constexpr auto kDotsSlice = std::chrono::milliseconds(4);
+// The history behind a picture the screen showed at opening is made in slices of at most
+// this much GUI-thread time, this often while the app is idle, so that painting stays live.
+constexpr auto kHistorySlice = std::chrono::milliseconds(4);
+constexpr int kHistoryIntervalMs = 12;
 
 QString cannotSave(const QString& why) {
     return QStringLiteral("Inkvale cannot save your drawing (%1). It stays open, but it will be lost when Inkvale quits.")
@@ -74,8 +76,8 @@ DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent),
     timer_.setInterval(kSaveDelayMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &DrawingKeeper::save);
     connect(&writer_, &QFutureWatcher<Written>::finished, this, &DrawingKeeper::finished);
-    dotsTimer_.setInterval(0);
-    connect(&dotsTimer_, &QTimer::timeout, this, &DrawingKeeper::makeDotsAhead);
+    historyTimer_.setInterval(kHistoryIntervalMs);
+    connect(&historyTimer_, &QTimer::timeout, this, &DrawingKeeper::makeHistoryAhead);
     if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &DrawingKeeper::quit);
 }
 
@@ -152,7 +154,7 @@ DrawingKeeper::Opened DrawingKeeper::open(const QString& path) {
 
 void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture) {
     openedFromPicture_ = false;
-    dotsTimer_.stop();
+    historyTimer_.stop();
     std::shared_ptr<gpu::Texture> shown;
     const auto key = canvas.screenPictureKey();
     if (picture && key && picture->key == *key && picture->elements == record.elements.size() && !record.currentElement &&
@@ -165,10 +167,7 @@ void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, con
     auto self = std::static_pointer_cast<Canvas>(canvas.shared_from_this());
     restoreDrawing(self, record, [this](double fraction) { emit opening(fraction); }, shown);
     openedFromPicture_ = bool(shown);
-    if (openedFromPicture_) {
-        dotsFrom_ = 0;
-        dotsTimer_.start();
-    }
+    if (openedFromPicture_) historyTimer_.start();
 }
 
 void DrawingKeeper::preload() {
@@ -326,20 +325,7 @@ void DrawingKeeper::keepPicture() {
     }
 }
 
-void DrawingKeeper::makeDotsAhead() {
+void DrawingKeeper::makeHistoryAhead() {
     auto canvas = canvas_.lock();
-    if (!canvas) {
-        dotsTimer_.stop();
-        return;
-    }
-    const auto& elements = canvas->data().elements;
-    const auto start = std::chrono::steady_clock::now();
-    for (; dotsFrom_ < elements.size(); ++dotsFrom_) {
-        if (auto* strip = dynamic_cast<LineStrip*>(elements[dotsFrom_].get())) strip->makeDotsNow();
-        if (std::chrono::steady_clock::now() - start >= kDotsSlice) {
-            ++dotsFrom_;
-            return;
-        }
-    }
-    dotsTimer_.stop();
+    if (!canvas || !canvas->makeHistoryPictures(kHistorySlice)) historyTimer_.stop();
 }

@@ -105,9 +105,9 @@ private:
     // Keeps a picture of the screen beside the file when nothing is unsaved and the screen
     // shows exactly the record in it; removes a picture that no longer is of the file.
     void keepPicture();
-    // Makes, a few milliseconds at a time while the app is idle, the dots of the strokes shown
-    // from a picture, so that an undo does not wait for them.
-    void makeDotsAhead();
+    // Makes, a few milliseconds at a time while the app is idle, the history behind a picture
+    // shown at opening (the strokes' dots and the pictures an undo starts from).
+    void makeHistoryAhead();
 
     void changed();
     void save();
@@ -133,6 +133,5 @@ private:
     double lastGuiMilliseconds_ = 0;
     QByteArray fileHash_;  // of the file as last read or written: empty when not known
     bool openedFromPicture_ = false;
-    QTimer dotsTimer_;
-    size_t dotsFrom_ = 0;  // makeDotsAhead's place in the record's elements
+    QTimer historyTimer_;
 };

@@ -170,7 +170,7 @@ void BM_StartUpFromPicture(benchmark::State& state) {
     }
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    double restore = 0, redraw = 0, stroke = 0, afterSplash = 0;
+    double restore = 0, redraw = 0, stroke = 0, afterSplash = 0, history = 0, undo = 0;
     bool fromPicture = true;
     for (auto _ : state) {
         DrawingKeeper keeper(folder.path());
@@ -185,11 +185,21 @@ void BM_StartUpFromPicture(benchmark::State& state) {
         paintStrokes(*canvas, 1, 20, strokes + 1);
         finish(*canvas);
         const auto shown = Clock::now();
+        // The history behind the picture, which the app makes in idle slices, here at once;
+        // then an undo of a stroke the picture showed.
+        while (canvas->makeHistoryPictures(std::chrono::milliseconds(4))) {}
+        finish(*canvas);
+        const auto madeHistory = Clock::now();
+        canvas->undo();
+        canvas->undo();
+        finish(*canvas);
+        const auto undone = Clock::now();
         painted->setRedrawSnapshotsEnabled(false);  // a whole redraw, not one from a picture
         painted->redraw();
         finish(*painted);
         const auto t3 = Clock::now();
-        restore += ms(t1 - t0), stroke += ms(shown - t1), redraw += ms(t3 - shown), afterSplash += ms(shown - t0);
+        restore += ms(t1 - t0), stroke += ms(shown - t1), redraw += ms(t3 - undone), afterSplash += ms(shown - t0);
+        history += ms(madeHistory - shown), undo += ms(undone - madeHistory) / 2;
         state.SetIterationTime(std::chrono::duration<double>(shown - t0).count());
     }
     const double n = double(state.iterations());
@@ -199,6 +209,8 @@ void BM_StartUpFromPicture(benchmark::State& state) {
     state.counters["after_splash_ms"] = afterSplash / n;
     state.counters["x_redraw_after_splash"] = afterSplash / redraw;
     state.counters["from_picture"] = fromPicture ? 1 : 0;
+    state.counters["history_ms"] = history / n;
+    state.counters["undo_ms"] = undo / n;
     state.counters["strokes"] = strokes;
 }
 BENCHMARK(BM_StartUpFromPicture)->Arg(kStrokes)->Arg(10 * kStrokes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

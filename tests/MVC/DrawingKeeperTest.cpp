@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 namespace {
@@ -175,15 +176,14 @@ TEST_F(DrawingKeeperTest, APictureKeptAtQuittingOpensTheDrawingOnlyWhenItIsOfIt)
         if (c.pixels.empty()) continue;
         EXPECT_EQ(rawPixels(*canvas), c.pixels);
         if (c.file != keptFile) continue;
-        // The strokes behind the picture get their dots while the app is idle.
+        // The history behind the picture (the strokes' dots) is made while the app is idle.
         auto strips = [&] {
             size_t made = 0;
             for (const auto& element : canvas->data().elements)
                 if (auto* strip = dynamic_cast<LineStrip*>(element.get()); strip && strip->dotsMade()) ++made;
             return made;
         };
-        for (int i = 0; i < 100 && strips() < canvas->data().elements.size(); ++i) QCoreApplication::processEvents();
-        EXPECT_EQ(strips(), canvas->data().elements.size());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return strips() == canvas->data().elements.size(); }, 5000));
         stroke(*canvas, {{20, 20}, {80, 60}});
         ASSERT_TRUE(canvas->undo()) << "the new stroke";
         EXPECT_EQ(rawPixels(*canvas), shown);

@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,62 @@ TEST_F(DrawingFileTest, AnOpenStampGroupAndTheRecordingCacheRoundTrip) {
     copy->layoutSubviews();
     restoreDrawing(copy, decodeDrawing(encodeDrawing(second)));
     EXPECT_EQ(rawPixels(*original), rawPixels(*copy));
+}
+
+// A drawing shown from a kept picture of its screen: the picture is the screen, a stroke goes
+// on top, and the history behind it is replayed in slices into pictures an undo starts from;
+// undo and redo show what they show on the canvas that painted it. A stroke's dots made anew
+// before the replay ends stop it, and no undo starts from what it drew.
+TEST_F(DrawingFileTest, ADrawingShownFromAKeptPictureMakesItsHistoryInSlices) {
+    for (const bool remade : {false, true}) {
+        SCOPED_TRACE(remade ? "a stroke's dots made anew on the way" : "undisturbed");
+        auto original = makeCanvas(100, 80, 2);
+        for (int i = 0; i < 40; ++i) stroke(*original, {{5.0 + i * 2, 10}, {30.0 + i, 40}, {90.0 - i, 70}});
+        const auto shown = rawPixels(*original);
+        const DrawingRecord record = recordDrawing(*original);
+
+        auto copy = Canvas::make<Canvas>({{0, 0}, {100, 80}}, 2);
+        copy->layoutSubviews();
+        const auto key = copy->screenPictureKey();
+        ASSERT_TRUE(key);
+        auto descriptor = gpu::TextureDescriptor::texture2D(copy->colorPixelFormat(), key->width, key->height, false);
+        descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
+        auto picture = copy->device()->newTexture(descriptor);
+        picture->replaceRegion({0, 0, key->width, key->height}, 0, shown.data(), size_t(key->width) * 4);
+        restoreDrawing(copy, record, {}, picture);
+        EXPECT_EQ(rawPixels(*copy), shown);
+        EXPECT_EQ(copy->redrawSnapshots().count(), 0u);
+
+        int slices = 0;
+        bool remaking = remade;
+        for (; copy->makeHistoryPictures(std::chrono::milliseconds(1)); ++slices) {
+            if (remaking && copy->redrawSnapshots().count() > 0) {
+                // Another content scale and back: every stroke's dots are made anew.
+                remaking = false;
+                copy->setContentScaleFactor(1);
+                copy->layoutSubviews();
+                copy->setContentScaleFactor(2);
+                copy->layoutSubviews();
+            }
+        }
+        EXPECT_GT(slices, 2) << "the replay runs in slices";
+        EXPECT_FALSE(remaking) << "a picture was taken on the way";
+        EXPECT_EQ(copy->redrawSnapshots().nearest(*key, copy->data().elements) != nullptr, !remade)
+            << "a picture of the history is there to start from, unless dots were made anew";
+        EXPECT_EQ(rawPixels(*copy), shown);
+
+        stroke(*original, {{50, 5}, {50, 75}});
+        stroke(*copy, {{50, 5}, {50, 75}});
+        EXPECT_EQ(rawPixels(*copy), rawPixels(*original)) << "a stroke goes on top";
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(copy->undo());
+            ASSERT_TRUE(original->undo());
+            EXPECT_EQ(rawPixels(*copy), rawPixels(*original)) << "undo " << i;
+        }
+        ASSERT_TRUE(copy->redo());
+        ASSERT_TRUE(original->redo());
+        EXPECT_EQ(rawPixels(*copy), rawPixels(*original));
+    }
 }
 
 TEST_F(DrawingFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
