@@ -282,6 +282,7 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
     const size_t keepFrom = elements.size() > span ? elements.size() - span : 0;
     size_t lastPicture = first, dotsSince = 0;
     const bool reports = screen && redrawProgress_;
+    if (reports) redrawProgress_(first, elements.size());
     auto lastReport = std::chrono::steady_clock::now();
     for (size_t i = first; i < elements.size(); ++i) {
         elements[i]->draw(into);
@@ -300,6 +301,7 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
         }
     }
     into->submitCommands();
+    if (reports) redrawProgress_(elements.size(), elements.size());
     if (screen) screenMatches(key);
     actionObservers_->canvasRedrawn(*this, *into);
 }

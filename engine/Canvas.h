@@ -144,9 +144,9 @@ public:
     // (it stays due). True when pictures were taken.
     bool picturesDue() const;
     bool takeDuePictures();
-    // Told how far a redraw of the screen target has come (elements drawn of all), a few
-    // times a second while a long one runs; the work drawn so far is submitted first, so the
-    // GPU draws along. Nothing when empty.
+    // Told how far a redraw of the screen target has come (elements drawn of all): where it
+    // starts, a few times a second while a long one runs, and once all are drawn. The work
+    // drawn so far is submitted first, so the GPU draws along. Nothing when empty.
     using RedrawProgress = std::function<void(size_t drawn, size_t total)>;
     static constexpr int kRedrawProgressMs = 100;
     void setRedrawProgress(RedrawProgress progress) { redrawProgress_ = std::move(progress); }

@@ -82,6 +82,7 @@ DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent),
 }
 
 DrawingKeeper::~DrawingKeeper() {
+    stopHistory();
     writer_.waitForFinished();
     if (installedKeeper == this) installedKeeper = nullptr;
 }
@@ -154,7 +155,7 @@ DrawingKeeper::Opened DrawingKeeper::open(const QString& path) {
 
 void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture) {
     openedFromPicture_ = false;
-    historyTimer_.stop();
+    stopHistory();
     std::shared_ptr<gpu::Texture> shown;
     const auto key = canvas.screenPictureKey();
     if (picture && key && picture->key == *key && picture->elements == record.elements.size() && !record.currentElement &&
@@ -167,7 +168,28 @@ void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, con
     auto self = std::static_pointer_cast<Canvas>(canvas.shared_from_this());
     restoreDrawing(self, record, [this](double fraction) { emit opening(fraction); }, shown);
     openedFromPicture_ = bool(shown);
-    if (openedFromPicture_) historyTimer_.start();
+    if (openedFromPicture_) startHistory(canvas);
+}
+
+void DrawingKeeper::startHistory(Canvas& canvas) {
+    historyTimer_.start();
+    // Until the history is made, an undo can redraw the whole drawing: that finishes the
+    // opening, and is told like it, so a long one shows the opening's progress.
+    canvas.setRedrawProgress([this, told = false](size_t drawn, size_t total) mutable {
+        if (drawn < total) {
+            if (!told) emit opening(0);
+            told = true;
+            if (drawn > 0) emit opening(double(drawn) / double(total));
+        } else if (told) {
+            told = false;
+            emit opening(1);
+        }
+    });
+}
+
+void DrawingKeeper::stopHistory() {
+    historyTimer_.stop();
+    if (auto canvas = canvas_.lock()) canvas->setRedrawProgress({});
 }
 
 void DrawingKeeper::preload() {
@@ -327,5 +349,5 @@ void DrawingKeeper::keepPicture() {
 
 void DrawingKeeper::makeHistoryAhead() {
     auto canvas = canvas_.lock();
-    if (!canvas || !canvas->makeHistoryPictures(kHistorySlice)) historyTimer_.stop();
+    if (!canvas || !canvas->makeHistoryPictures(kHistorySlice)) stopHistory();
 }

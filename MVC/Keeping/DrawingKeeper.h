@@ -108,6 +108,8 @@ private:
     // Makes, a few milliseconds at a time while the app is idle, the history behind a picture
     // shown at opening (the strokes' dots and the pictures an undo starts from).
     void makeHistoryAhead();
+    void startHistory(Canvas& canvas);
+    void stopHistory();
 
     void changed();
     void save();

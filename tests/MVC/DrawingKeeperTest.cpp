@@ -198,6 +198,46 @@ TEST_F(DrawingKeeperTest, APictureKeptAtQuittingOpensTheDrawingOnlyWhenItIsOfIt)
     }
 }
 
+// Until the history behind the picture is made, an undo redraws the whole drawing; on a
+// large one that takes as long as an opening, so it is told like one and the card shows.
+TEST_F(DrawingKeeperTest, AnUndoBeforeTheHistoryIsMadeIsToldLikeTheOpening) {
+    {
+        auto first = makeCanvas(100, 80, 1);
+        DrawingKeeper keeper(folder.path());
+        keeper.keep(first);
+        stroke(*first, {{10, 10}, {50, 60}, {90, 20}});
+        stroke(*first, {{10, 70}, {90, 70}});
+        stroke(*first, {{50, 5}, {50, 75}});
+        EXPECT_EQ(keeper.quit(), QString());
+    }
+    DrawingKeeper keeper(folder.path());
+    keeper.preload();
+    auto canvas = makeCanvas(100, 80, 1);
+    keeper.keep(canvas);
+    ASSERT_TRUE(keeper.openedFromPicture());
+
+    QSignalSpy opening(&keeper, &DrawingKeeper::opening);
+    ASSERT_TRUE(canvas->undo()) << "at once, before the app was idle";
+    ASSERT_GE(opening.count(), 2);
+    EXPECT_EQ(opening.first().at(0).toDouble(), 0);
+    EXPECT_EQ(opening.last().at(0).toDouble(), 1) << "the card goes away when the redraw is done";
+    ASSERT_TRUE(canvas->redo());
+
+    // Once the history is made, steps are quick and tell nothing.
+    auto historyMade = [&] {
+        for (const auto& element : canvas->data().elements)
+            if (auto* strip = dynamic_cast<LineStrip*>(element.get()); strip && !strip->dotsMade()) return false;
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(historyMade, 5000));
+    QTest::qWait(100);  // the slice that finds nothing left to make
+    opening.clear();
+    ASSERT_TRUE(canvas->undo());
+    ASSERT_TRUE(canvas->redo());
+    EXPECT_EQ(opening.count(), 0);
+    waitUntilIdle(keeper);
+}
+
 TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {
     const QString path = QDir(folder.path()).filePath(DrawingKeeper::kFileName);
     {
