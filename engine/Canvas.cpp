@@ -10,6 +10,24 @@
 #include <algorithm>
 #include <chrono>
 
+namespace {
+
+// Whether a redraw that has just drawn `element`, the `drawn`-th of `total`, takes a picture
+// there. One is due once kElementsBetween elements, or elements costing kDotsBetween dots, were
+// drawn after the last; only the last few due points are kept, so only they are taken.
+bool pictureDueAfter(const CanvasElement& element, size_t drawn, size_t total, size_t& lastPicture, size_t& dotsSince) {
+    const size_t span = (RedrawSnapshots::kMaxSnapshots - 1) * RedrawSnapshots::kElementsBetween;
+    const size_t keepFrom = total > span ? total - span : 0;
+    dotsSince += RedrawSnapshots::cost(element);
+    const bool due = drawn - lastPicture >= RedrawSnapshots::kElementsBetween || dotsSince >= RedrawSnapshots::kDotsBetween;
+    if (!due || drawn < keepFrom) return false;
+    lastPicture = drawn;
+    dotsSince = 0;
+    return true;
+}
+
+}  // namespace
+
 void Canvas::setUp() {
     MetalView::setUp();
     auto self = selfAsCanvas();
@@ -154,10 +172,7 @@ bool Canvas::makeHistoryPictures(std::chrono::milliseconds budget) {
         history_.reset();
         return false;
     }
-    // Only the last few due points are kept, so only they are taken (as in a redraw).
     const size_t total = history.elements.size();
-    const size_t span = (RedrawSnapshots::kMaxSnapshots - 1) * RedrawSnapshots::kElementsBetween;
-    const size_t keepFrom = total > span ? total - span : 0;
     // A few elements at a time: their rasterizing still runs after the call returns.
     constexpr size_t kElementsPerCall = 8;
     const auto start = std::chrono::steady_clock::now();
@@ -166,14 +181,8 @@ bool Canvas::makeHistoryPictures(std::chrono::milliseconds budget) {
         if (auto* strip = dynamic_cast<LineStrip*>(element.get())) strip->makeDotsNow();
         element->draw(history.target.get());
         ++history.next;
-        history.dotsSince += RedrawSnapshots::cost(*element);
-        const bool due = history.next - history.lastPicture >= RedrawSnapshots::kElementsBetween ||
-                         history.dotsSince >= RedrawSnapshots::kDotsBetween;
-        if (due && history.next >= keepFrom) {
+        if (pictureDueAfter(*element, history.next, total, history.lastPicture, history.dotsSince))
             takeSnapshot(*history.target, history.next);
-            history.lastPicture = history.next;
-            history.dotsSince = 0;
-        }
         if (std::chrono::steady_clock::now() - start >= budget) break;
     }
     history.target->submitCommands();
@@ -277,9 +286,6 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
     } else if (shown == 0) {
         into->clearContents();
     }
-    // Only the last few due points are kept, so only they are taken.
-    const size_t span = (RedrawSnapshots::kMaxSnapshots - 1) * RedrawSnapshots::kElementsBetween;
-    const size_t keepFrom = elements.size() > span ? elements.size() - span : 0;
     size_t lastPicture = first, dotsSince = 0;
     const bool reports = screen && redrawProgress_;
     if (reports) redrawProgress_(first, elements.size());
@@ -291,14 +297,8 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
             redrawProgress_(i + 1, elements.size());
             lastReport = std::chrono::steady_clock::now();
         }
-        if (!takePictures) continue;
-        dotsSince += RedrawSnapshots::cost(*elements[i]);
-        const bool due = i + 1 - lastPicture >= RedrawSnapshots::kElementsBetween || dotsSince >= RedrawSnapshots::kDotsBetween;
-        if (due && i + 1 >= keepFrom) {
+        if (takePictures && pictureDueAfter(*elements[i], i + 1, elements.size(), lastPicture, dotsSince))
             takeSnapshot(*into, i + 1);
-            lastPicture = i + 1;
-            dotsSince = 0;
-        }
     }
     into->submitCommands();
     if (reports) redrawProgress_(elements.size(), elements.size());
@@ -314,8 +314,9 @@ void Canvas::screenMatches(const RedrawSnapshots::Key& key) {
 
 void Canvas::setRedrawSnapshotsEnabled(bool enabled) {
     snapshotsEnabled_ = enabled;
-    if (!enabled) history_.reset();
-    if (!enabled) snapshots_.clear();
+    if (enabled) return;
+    history_.reset();
+    snapshots_.clear();
 }
 
 RedrawSnapshots::Key Canvas::snapshotKey(const RenderTarget& target) const {
