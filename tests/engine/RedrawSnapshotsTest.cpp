@@ -131,6 +131,47 @@ TEST_F(RedrawSnapshotsTest, ARandomMixOfEditsAlwaysShowsTheFullRedraw) {
     EXPECT_GT(canvas->redrawSnapshots().count(), 0u);
 }
 
+// Pictures due when an element closed are not taken once the next stroke has begun: a
+// picture of the drawing "as it stands" would hold part of that stroke, and undoing the stroke
+// would swap that picture in and leave the part on screen. A stroke is open from the touch
+// that begins it, and lines drawn without touches (a shape, a script) until their element closes.
+TEST_F(RedrawSnapshotsTest, NoPictureIsTakenWhileAStrokeIsOpen) {
+    struct Case {
+        const char* label;
+        void (*begin)(Canvas&);
+        void (*paint)(Canvas&);
+        void (*end)(Canvas&);
+    };
+    const Case cases[] = {
+        {"touches", [](Canvas& c) { c.touchesBegan({finger(10, 60)}); },
+         [](Canvas& c) { c.touchesMoved({finger(50, 70)}), c.touchesMoved({finger(90, 60)}); },
+         [](Canvas& c) { c.touchesMoved({finger(110, 80)}), c.touchesEnded({finger(110, 80)}); }},
+        {"lines without touches", [](Canvas& c) { c.drawLines(c.currentBrush()->lineSegments(CGPoint{10, 60}, CGPoint{50, 70}, 1.0)); },
+         [](Canvas& c) { c.drawLines(c.currentBrush()->lineSegments(CGPoint{50, 70}, CGPoint{90, 60}, 1.0)); },
+         [](Canvas& c) { c.data().closeCurrentElement(); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.label);
+        auto canvas = makeCanvas(120, 90, 1);
+        canvas->redraw();
+        canvas->defaultBrush()->pointSize = 6;
+        stroke(*canvas, {{10, 10}, {60, 30}, {110, 10}});
+        ASSERT_TRUE(canvas->picturesDue());
+        const size_t before = canvas->redrawSnapshots().count();
+
+        each.begin(*canvas);
+        EXPECT_FALSE(canvas->takeDuePictures()) << "taken as the stroke began";
+        each.paint(*canvas);
+        EXPECT_FALSE(canvas->takeDuePictures()) << "taken while the stroke paints";
+        EXPECT_EQ(canvas->redrawSnapshots().count(), before);
+        each.end(*canvas);
+        EXPECT_TRUE(canvas->takeDuePictures());
+
+        ASSERT_TRUE(canvas->undo());
+        EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas)) << "the undone stroke is partly on screen";
+    }
+}
+
 TEST_F(RedrawSnapshotsTest, UndoAndRedoReplayOnlyWhatFollowsTheNearestSnapshot) {
     auto canvas = makeCanvas(120, 90, 1);
     canvas->redraw();  // the viewport of the drawing's redraws
