@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-sensors-dev qt6-multimedia-dev qt6-svg-dev
-  libpng-dev libzip-dev libegl-dev libgl-dev libopengl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
+  libpng-dev libzip-dev libssl-dev libegl-dev libgl-dev libopengl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libmypaint-dev  # the peer benchmark only
   xvfb xauth

@@ -10,6 +10,7 @@
 #include "ZipContainer.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <bit>
@@ -35,14 +36,25 @@ constexpr int kVersion = 1;
 constexpr const char* kDocumentEntry = "drawing.json";
 constexpr const char* kLinesEntry = "lines.bin";
 
-// What a file may declare before anything is allocated for it.
+// What a file may declare before anything is allocated for it, per entry and for the whole
+// file: a small file must not unpack into more than these, however its parts refer to each other.
 constexpr uint64_t kMaxFileBytes = 1ull << 30;
 constexpr uint64_t kMaxDocumentBytes = 64ull << 20;
+constexpr int kMaxDocumentDepth = 16;                 // nested lists and objects in drawing.json
+constexpr uint64_t kMaxDocumentValues = 4ull << 20;   // numbers, texts, lists and objects in it
 constexpr uint64_t kMaxLinesBytes = 512ull << 20;
 constexpr uint64_t kMaxImageBytes = 256ull << 20;
+constexpr uint64_t kMaxImagesBytes = 512ull << 20;    // every PNG entry read, together
+constexpr size_t kMaxImages = 1 << 16;                // distinct images
+constexpr uint64_t kMaxDrawingPixels = 512ull << 20;  // every distinct image decoded, together
 constexpr uint64_t kMaxStripDots = 8ull << 20;
 constexpr uint64_t kMaxDrawingDots = 64ull << 20;
 constexpr double kMaxCoordinate = 1e7;  // points, for positions, sizes and steps
+
+// The id of a texture the saving canvas did not have: no canvas registers it.
+const std::string kNoTexture;
+
+constexpr const char* kOutOfMemory = "The drawing file cannot be opened: there is not enough memory for it.";
 
 static_assert(std::endian::native == std::endian::little, "lines.bin is written in the machine's byte order");
 
@@ -117,11 +129,25 @@ Rotation rotationFrom(const json& value, const std::string& where) {
 const std::vector<uint8_t>& DrawingTexture::png() const {
     std::call_once(once_, [this] {
         if (encoded_) return;
-        png_ = pixels_.pngData();
+        png_ = std::make_shared<const std::vector<uint8_t>>(pixels_.pngData());
         pixels_ = Image{};
         encoded_ = true;
     });
-    return png_;
+    return *png_;
+}
+
+std::string contentTextureID(const std::vector<uint8_t>& png) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(png.data(), png.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw DrawingFileError("The drawing file cannot be read: its images cannot be told apart (no SHA-256).");
+    static const char hex[] = "0123456789abcdef";
+    std::string id = "sha256:";
+    for (unsigned int i = 0; i < length; ++i) {
+        id += hex[digest[i] >> 4];
+        id += hex[digest[i] & 15];
+    }
+    return id;
 }
 
 void DrawingRecordCache::remember(const DrawingRecord& record) {
@@ -414,9 +440,118 @@ std::vector<uint8_t> encodeDrawing(const DrawingRecord& record) {
 
 namespace {
 
+// drawing.json parsed with its nesting and its number of values bounded: a few KB zipped can
+// unpack into millions of nested lists, and every value parsed costs memory.
+json parseDocument(const std::vector<uint8_t>& bytes) {
+    uint64_t values = 0;
+    const json::parser_callback_t bounded = [&values](int depth, json::parse_event_t event, json&) {
+        using Event = json::parse_event_t;
+        if (event == Event::object_start || event == Event::array_start || event == Event::value) {
+            if (depth >= kMaxDocumentDepth) damaged("drawing.json is nested deeper than a drawing file allows");
+            if (++values > kMaxDocumentValues) damaged("drawing.json holds more values than a drawing file allows");
+        }
+        return true;
+    };
+    json document = json::parse(bytes.begin(), bytes.end(), bounded, false);
+    if (document.is_discarded() || !document.is_object()) damaged("drawing.json is not valid JSON");
+    return document;
+}
+
+// The PNG header's size, read before the image is decoded; nothing when the bytes are no PNG
+// (the decoder says why).
+std::optional<uint64_t> declaredPixels(const std::vector<uint8_t>& png) {
+    static const uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (png.size() < 24 || !std::equal(std::begin(header), std::end(header), png.begin())) return std::nullopt;
+    auto big = [&](size_t at) { return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3]; };
+    return uint64_t(big(16)) * big(20);
+}
+
+// The file's textures, keyed by what their images hold. A file's own ids are never registered:
+// each texture is known by its PNG's digest, and the brushes and stamps that named it are
+// given that id. An image a file brings can then never stand in for one the app registered
+// under an id of its own (a brush's file path), nor for another drawing's, and many ids
+// sharing one PNG become one texture.
+class TextureReader {
+public:
+    explicit TextureReader(const ZipReader& zip) : zip_(zip) {}
+    TextureReader(const TextureReader&) = delete;
+
+    // Reads every image first and checks the sizes their headers claim, together, before any
+    // is decoded; then decodes each distinct image once.
+    void read(const json& textures, DrawingRecord& record) {
+        if (!textures.is_array()) damaged("textures is not a list");
+        std::set<std::string> listed;
+        std::vector<std::string> gone;
+        for (size_t i = 0; i < textures.size(); ++i) {
+            const std::string where = "textures[" + std::to_string(i) + "]";
+            const std::string id = text(member(textures[i], "id", where), where + ".id");
+            if (!listed.insert(id).second) damaged("the texture \"" + id + "\" is listed twice");
+            const auto file = optionalText(textures[i], "file", where);
+            if (!file) {
+                gone.push_back(id);
+                continue;
+            }
+            auto known = byFile_.find(*file);
+            if (known == byFile_.end()) known = byFile_.emplace(*file, image(id, *file)).first;
+            ids_[id] = known->second;
+        }
+        for (const Image& image : images_) {
+            try {
+                gpu::decodePNG(image.png->data(), image.png->size());
+            } catch (const gpu::Error& error) {
+                damaged(image.what + " does not decode: " + error.what());
+            }
+            record.textures[image.digest] = std::make_shared<const DrawingTexture>(image.digest, image.png);
+        }
+        // An id the saving canvas did not have becomes the empty id, which nothing registers:
+        // its brushes draw untextured and its stamps nothing, whatever the reading canvas holds.
+        for (const std::string& id : gone) ids_[id] = kNoTexture;
+        if (!gone.empty()) record.textures.try_emplace(kNoTexture, nullptr);
+    }
+
+    // The id the record knows a texture by, for one the file names.
+    const std::string* find(const std::string& fileID) const {
+        auto found = ids_.find(fileID);
+        return found == ids_.end() ? nullptr : &found->second;
+    }
+
+private:
+    struct Image {
+        std::string digest, what;
+        std::shared_ptr<const std::vector<uint8_t>> png;
+    };
+
+    // The digest of the entry's image, read and counted once.
+    std::string image(const std::string& id, const std::string& file) {
+        const std::string what = "the image of the texture \"" + id + "\" (" + file + ")";
+        if (bytes_ >= kMaxImagesBytes) damaged("its images are larger together than a drawing file allows");
+        auto png = zip_.read(file, std::min(kMaxImageBytes, kMaxImagesBytes - bytes_));
+        if (!png) damaged(what + " is missing");
+        bytes_ += png->size();
+        std::string digest = contentTextureID(*png);
+        if (!digests_.insert(digest).second) return digest;
+        if (digests_.size() > kMaxImages) damaged("it holds more images than a drawing file allows");
+        // A small PNG may claim a huge image: the claims are added up before anything is decoded.
+        if (const auto pixels = declaredPixels(*png)) {
+            pixels_ += *pixels;
+            if (pixels_ > kMaxDrawingPixels) damaged("its images hold more pixels together than a drawing file allows");
+        }
+        images_.push_back({digest, what, std::make_shared<const std::vector<uint8_t>>(std::move(*png))});
+        return digest;
+    }
+
+    const ZipReader& zip_;
+    std::map<std::string, std::string> byFile_;  // entry name to digest
+    std::map<std::string, std::string> ids_;     // the file's id to the record's
+    std::vector<Image> images_;                  // distinct, in the order the file lists them
+    std::set<std::string> digests_;              // theirs
+    uint64_t bytes_ = 0, pixels_ = 0;
+};
+
 class Decoder {
 public:
-    Decoder(const DrawingRecord& record, const std::vector<MLLine>& lines) : record_(record), lines_(lines) {}
+    Decoder(const TextureReader& textures, size_t brushes, const std::vector<MLLine>& lines)
+        : textures_(textures), brushes_(brushes), lines_(lines) {}
 
     enum class Place { drawing, current, redo };
 
@@ -438,7 +573,7 @@ public:
             const json& brush = member(value, "brush", where);
             if (!brush.is_null()) {
                 const int index = integer(brush, where + ".brush");
-                if (size_t(index) >= record_.brushes.size()) damaged(where + " names a brush that is not in the file");
+                if (size_t(index) >= brushes_) damaged(where + " names a brush that is not in the file");
                 out.brush = size_t(index);
             }
             out.brushName = optionalText(value, "brushName", where);
@@ -450,6 +585,9 @@ public:
             if (!range.is_array() || range.size() != 2) damaged(where + ".lines is not [first, count]");
             const size_t first = size_t(integer(range[0], where + ".lines")), count = size_t(integer(range[1], where + ".lines"));
             if (first > lines_.size() || count > lines_.size() - first) damaged(where + " names lines beyond lines.bin");
+            // Each strip has lines of its own: ranges that overlap would copy lines.bin many times.
+            linesUsed_ += count;
+            if (linesUsed_ > lines_.size()) damaged(where + " names lines that another stroke has");
             uint64_t dots = 0;
             for (size_t i = first; i < first + count; ++i) dots += dotCount(lines_[i]);
             if (dots > kMaxStripDots) damaged(where + " has more dots than a drawing file allows");
@@ -463,19 +601,26 @@ public:
             out.seed = seed.get<uint64_t>();
         } else if (type == "chartlet") {
             out.type = DrawingElement::Type::chartlet;
-            out.textureID = text(member(value, "texture", where), where + ".texture");
-            if (!record_.textures.count(out.textureID))
-                damaged(where + " names the texture \"" + out.textureID + "\", which is not in the file");
+            const std::string named = text(member(value, "texture", where), where + ".texture");
+            const std::string* id = textures_.find(named);
+            if (!id) damaged(where + " names the texture \"" + named + "\", which is not in the file");
+            out.textureID = *id;
             out.center = pairOf(member(value, "center", where), where + ".center");
             const CGPoint size = pairOf(member(value, "size", where), where + ".size");
             out.size = {size.x, size.y};
             const json& angle = member(value, "angle", where);
             if (!angle.is_null()) out.angle = finite(angle, where + ".angle");
         } else if (type == "group") {
+            // A group holds stamps only: a member is known to be one before it is read, so groups
+            // never nest.
             out.type = DrawingElement::Type::group;
-            out.members = list(member(value, "elements", where), where + ".elements", Place::drawing);
-            for (const auto& m : out.members)
-                if (m.type != DrawingElement::Type::chartlet) damaged(where + " groups something other than stamps");
+            const json& members = member(value, "elements", where);
+            if (!members.is_array()) damaged(where + ".elements is not a list");
+            for (size_t i = 0; i < members.size(); ++i) {
+                const std::string at = where + ".elements[" + std::to_string(i) + "]";
+                if (text(member(members[i], "type", at), at + ".type") != "chartlet") damaged(where + " groups something other than stamps");
+                out.members.push_back(element(members[i], at, Place::drawing));
+            }
         } else if (type == "clear") {
             if (place != Place::redo) damaged(where + " is an undone clear outside the redo list");
             out.type = DrawingElement::Type::clear;
@@ -486,21 +631,24 @@ public:
     }
 
 private:
-    const DrawingRecord& record_;
+    const TextureReader& textures_;
+    size_t brushes_;
     const std::vector<MLLine>& lines_;
-    uint64_t dots_ = 0;
+    uint64_t dots_ = 0, linesUsed_ = 0;
 };
 
-DrawingBrush brushFrom(const json& value, const std::string& where, const DrawingRecord& record) {
+DrawingBrush brushFrom(const json& value, const std::string& where, const TextureReader& textures) {
     DrawingBrush brush;
     const std::string kind = text(member(value, "kind", where), where + ".kind");
     if (kind == "brush") brush.kind = DrawingBrush::Kind::brush;
     else if (kind == "eraser") brush.kind = DrawingBrush::Kind::eraser;
     else damaged(where + " has an unknown kind \"" + kind + "\"");
     brush.name = text(member(value, "name", where), where + ".name");
-    brush.textureID = optionalText(value, "texture", where);
-    if (brush.textureID && !record.textures.count(*brush.textureID))
-        damaged(where + " names the texture \"" + *brush.textureID + "\", which is not in the file");
+    if (auto named = optionalText(value, "texture", where)) {
+        const std::string* id = textures.find(*named);
+        if (!id) damaged(where + " names the texture \"" + *named + "\", which is not in the file");
+        if (*id != kNoTexture) brush.textureID = *id;
+    }
     brush.opacity = number(value, "opacity", where);
     brush.pointSize = number(value, "pointSize", where);
     brush.pointStep = number(value, "pointStep", where);
@@ -519,16 +667,14 @@ DrawingBrush brushFrom(const json& value, const std::string& where, const Drawin
     return brush;
 }
 
-}  // namespace
-
-DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes) {
+DrawingRecord decodeWithinBounds(const std::vector<uint8_t>& bytes) {
     if (bytes.size() > kMaxFileBytes) damaged("it is larger than a drawing file allows");
     if (bytes.empty()) throw DrawingFileError("The drawing file is damaged or is not an Inkvale drawing (it is empty).");
     ZipReader zip(bytes);
     auto documentBytes = zip.read(kDocumentEntry, kMaxDocumentBytes);
     if (!documentBytes) throw DrawingFileError("This file is not an Inkvale drawing (it has no drawing.json).");
-    json document = json::parse(documentBytes->begin(), documentBytes->end(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) damaged("drawing.json is not valid JSON");
+    const json document = parseDocument(*documentBytes);
+    documentBytes.reset();
     if (document.value("format", json()) != kFormat) throw DrawingFileError("This file is not an Inkvale drawing.");
     const json& version = member(document, "version", "drawing.json");
     if (!version.is_number_integer()) damaged("its version is not a whole number");
@@ -540,36 +686,13 @@ DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes) {
     record.contentScaleFactor = number(document, "contentScaleFactor", "drawing.json");
 
     // Textures: every image is read, checked against its CRC and decoded before anything is used.
-    const json& textures = member(document, "textures", "drawing.json");
-    if (!textures.is_array()) damaged("textures is not a list");
-    std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> files;
-    for (size_t i = 0; i < textures.size(); ++i) {
-        const std::string where = "textures[" + std::to_string(i) + "]";
-        const std::string id = text(member(textures[i], "id", where), where + ".id");
-        if (record.textures.count(id)) damaged("the texture \"" + id + "\" is listed twice");
-        const auto file = optionalText(textures[i], "file", where);
-        if (!file) {
-            record.textures[id] = nullptr;
-            continue;
-        }
-        auto& png = files[*file];
-        if (!png) {
-            auto read = zip.read(*file, kMaxImageBytes);
-            if (!read) damaged("the image of the texture \"" + id + "\" (" + *file + ") is missing");
-            try {
-                gpu::decodePNG(read->data(), read->size());
-            } catch (const std::exception& error) {
-                damaged("the image of the texture \"" + id + "\" (" + *file + ") does not decode: " + error.what());
-            }
-            png = std::make_shared<const std::vector<uint8_t>>(std::move(*read));
-        }
-        record.textures[id] = std::make_shared<const DrawingTexture>(id, *png);
-    }
+    TextureReader textures(zip);
+    textures.read(member(document, "textures", "drawing.json"), record);
 
     const json& brushes = member(document, "brushes", "drawing.json");
     if (!brushes.is_array()) damaged("brushes is not a list");
     for (size_t i = 0; i < brushes.size(); ++i)
-        record.brushes.push_back(brushFrom(brushes[i], "brushes[" + std::to_string(i) + "]", record));
+        record.brushes.push_back(brushFrom(brushes[i], "brushes[" + std::to_string(i) + "]", textures));
 
     auto linesBytes = zip.read(kLinesEntry, kMaxLinesBytes);
     if (!linesBytes) damaged("lines.bin is missing");
@@ -579,8 +702,9 @@ DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes) {
     std::vector<MLLine> lines;
     lines.reserve(lineCount);
     for (size_t i = 0; i < lineCount; ++i) lines.push_back(readLine(linesBytes->data() + i * kLineRecordBytes, i));
+    linesBytes.reset();
 
-    Decoder decoder(record, lines);
+    Decoder decoder(textures, record.brushes.size(), lines);
     const json& cleared = member(document, "clearedElements", "drawing.json");
     if (!cleared.is_array()) damaged("clearedElements is not a list");
     for (size_t i = 0; i < cleared.size(); ++i)
@@ -591,6 +715,18 @@ DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes) {
     if (!current.is_null()) record.currentElement = decoder.element(current, "currentElement", Decoder::Place::current);
     record.undoArray = decoder.list(member(document, "undoArray", "drawing.json"), "undoArray", Decoder::Place::redo);
     return record;
+}
+
+}  // namespace
+
+DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes) {
+    try {
+        return decodeWithinBounds(bytes);
+    } catch (const std::bad_alloc&) {
+        throw DrawingFileError(kOutOfMemory);
+    } catch (const std::length_error&) {
+        throw DrawingFileError(kOutOfMemory);
+    }
 }
 
 // ---------------------------------------------------------------- restoring
@@ -662,8 +798,10 @@ constexpr double kMakingShare = 0.05;
 
 }  // namespace
 
-void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress,
-                    std::shared_ptr<gpu::Texture> picture) {
+namespace {
+
+void restore(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress,
+             std::shared_ptr<gpu::Texture> picture) {
     for (const auto& [id, texture] : record.textures) {
         if (!texture) continue;
         try {
@@ -728,6 +866,19 @@ void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& 
     }
 }
 
+}  // namespace
+
+void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress,
+                    std::shared_ptr<gpu::Texture> picture) {
+    try {
+        restore(canvas, record, progress, std::move(picture));
+    } catch (const std::bad_alloc&) {
+        throw DrawingFileError(kOutOfMemory);
+    } catch (const std::length_error&) {
+        throw DrawingFileError(kOutOfMemory);
+    }
+}
+
 // ---------------------------------------------------------------- files
 
 std::vector<uint8_t> readDrawingFile(const std::string& path) {
@@ -735,6 +886,8 @@ std::vector<uint8_t> readDrawingFile(const std::string& path) {
         return platform::readFile(path, kMaxFileBytes);
     } catch (const platform::FileError& error) {
         throw DrawingFileError(std::string("The drawing file cannot be read: ") + error.what());
+    } catch (const std::bad_alloc&) {
+        throw DrawingFileError(kOutOfMemory);
     }
 }
 

@@ -33,11 +33,12 @@ public:
 };
 
 // One registered texture's image. Made from the GPU's copy (pixels) or read from a file
-// (png); the PNG form is made at most once, on whichever thread asks first.
+// (png, shared, not copied); the PNG form is made at most once, on whichever thread asks first.
 class DrawingTexture {
 public:
     DrawingTexture(std::string id, Image pixels) : id(std::move(id)), pixels_(std::move(pixels)) {}
-    DrawingTexture(std::string id, std::vector<uint8_t> png) : id(std::move(id)), png_(std::move(png)), encoded_(true) {}
+    DrawingTexture(std::string id, std::shared_ptr<const std::vector<uint8_t>> png)
+        : id(std::move(id)), png_(std::move(png)), encoded_(true) {}
 
     const std::string id;
     // The PNG bytes; throws gpu::Error when the pixels cannot be encoded.
@@ -46,9 +47,13 @@ public:
 private:
     mutable std::once_flag once_;
     mutable Image pixels_;
-    mutable std::vector<uint8_t> png_;
+    mutable std::shared_ptr<const std::vector<uint8_t>> png_;
     mutable bool encoded_ = false;
 };
+
+// The id a texture read from a drawing file is registered under: "sha256:" and the digest of
+// its PNG bytes, in lowercase hexadecimal. Only an image with those bytes can have it.
+std::string contentTextureID(const std::vector<uint8_t>& png);
 
 struct DrawingBrush {
     enum class Kind { brush, eraser };
@@ -121,12 +126,15 @@ DrawingRecord recordDrawing(Canvas& canvas, DrawingRecordCache* cache = nullptr)
 std::vector<uint8_t> encodeDrawing(const DrawingRecord& record);
 
 // Any thread. Reads and checks a whole file: container, version, structure, numbers, lines
-// and images. Throws DrawingFileError and returns nothing partial.
+// and images, within bounds for the whole file (docs/DRAWING-FILE.md). Textures come back
+// under their images' content ids (contentTextureID), whatever ids the file gave them, and
+// the brushes and stamps that named them with those. Throws DrawingFileError, also when
+// memory runs out, and returns nothing partial.
 DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes);
 
 // GUI thread. Registers the record's textures and brushes with the canvas, replaces the
 // canvas's record with it and redraws. Throws DrawingFileError before the record is
-// replaced when a texture does not load (the canvas keeps its drawing). `progress`, when
+// replaced when a texture does not load or memory runs out (the canvas keeps its drawing). `progress`, when
 // given, hears how far it has come (0 to 1) a few times a second while it runs: making the
 // elements, then the redraw (which makes the strokes' dots). With a `picture` of exactly the
 // record's elements under the canvas's screen key (Canvas::replaceData), the screen shows it
@@ -135,7 +143,8 @@ using RestoreProgress = std::function<void(double fraction)>;
 void restoreDrawing(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record, const RestoreProgress& progress = {},
                     std::shared_ptr<gpu::Texture> picture = nullptr);
 
-// The whole file at a path; throws DrawingFileError when it cannot be read or is too large.
+// The whole file at a path; throws DrawingFileError when it cannot be read, is too large or
+// does not fit in memory.
 std::vector<uint8_t> readDrawingFile(const std::string& path);
 // Writes the bytes to a temporary file beside the path, flushes it and renames it over the
 // path: the path holds either the old file or the complete new one. Throws DrawingFileError.
