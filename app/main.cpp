@@ -1,5 +1,6 @@
 // Inkvale: the process entry.
 #include "AppDelegate.h"
+#include "QuitGuard.h"
 #include "Keeping/DrawingKeeper.h"
 #include "Keeping/DrawingLibrary.h"
 #include "Keeping/DrawingSwitch.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
 
     inkvale::AppDelegate delegate;
     delegate.launch();
+    // Closing the window writes the open drawing first; it stays open while that fails.
+    inkvale::QuitGuard quitGuard(keeper);
+    quitGuard.watch(delegate.window.get(), [&delegate] { return delegate.window->rootViewController(); });
     app.exec();
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "View/DrawingTile.h"
 #include "ui/AlertController.h"
 #include "ui/Palette.h"
+#include "ui/Window.h"
+#include "core/Log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +25,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -125,6 +126,21 @@ private:
     std::function<QString(const QString&)> rename_;
     QLabel* problem_ = nullptr;
 };
+
+// Something to tell after the screen that asked has gone: over whatever the key window shows.
+void tellOverWindow(const QString& title, const QString& message) {
+    for (Window* window : Window::windows()) {
+        if (!window->isKeyWindow()) continue;
+        ViewControllerBase* top = window->rootViewController();
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        if (!top) break;
+        auto* card = UIAlertController::make(title, message, UIAlertControllerStyle::alert);
+        card->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
+        top->present(card, true);
+        return;
+    }
+    platform::log((title + QStringLiteral(": ") + message).toStdString());
+}
 
 QString folderOr(QStandardPaths::StandardLocation location) {
     const QString folder = QStandardPaths::writableLocation(location);
@@ -299,6 +315,7 @@ void DrawingsVC::openDrawing(const QString& id) {
 }
 
 void DrawingsVC::newDrawing() {
+    if (!saveOpenDrawing(QStringLiteral("Cannot make a drawing"))) return;
     try {
         openDrawing(library_.create().id);
     } catch (const std::exception& error) {
@@ -333,7 +350,21 @@ void DrawingsVC::showActions(DrawingTile* tile) {
     present(sheet, true);
 }
 
+bool DrawingsVC::saveOpenDrawing(const QString& title, const QString& id) {
+    if (!keeper_) return true;
+    if (!id.isEmpty()) {
+        const auto entry = library_.drawing(id);
+        if (!entry || entry->filePath != keeper_->filePath()) return true;
+    }
+    const QString why = keeper_->flush();
+    if (why.isEmpty()) return true;
+    alert(title, QStringLiteral("The open drawing could not be saved (%1).").arg(why));
+    return false;
+}
+
 void DrawingsVC::duplicate(const QString& id) {
+    // The copy of the open drawing holds its last strokes too.
+    if (!saveOpenDrawing(QStringLiteral("Cannot duplicate"), id)) return;
     try {
         const DrawingEntry copy = library_.duplicate(id);
         select(copy.id);
@@ -393,8 +424,11 @@ void DrawingsVC::askExportPicture(const QString& id, QWidget* anchor) {
             const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral(" @%1x.png").arg(scale);
             openFileDialog(QStringLiteral("Export picture"), folderOr(QStandardPaths::PicturesLocation), fileNameFor(entry->title, suffix),
                            QStringLiteral("PNG pictures (*.png)"), true, [this, id, scale](const QStringList& paths) {
-                               if (const QString why = exportPicture(id, scale, paths.front()); !why.isEmpty())
-                                   alert(QStringLiteral("Picture not exported"), why);
+                               exportPicture(id, scale, paths.front(), [screen = QPointer<DrawingsVC>(this)](const QString& why) {
+                                   if (why.isEmpty()) return;
+                                   if (screen) screen->alert(QStringLiteral("Picture not exported"), why);
+                                   else tellOverWindow(QStringLiteral("Picture not exported"), why);
+                               });
                            });
         }});
     }
@@ -407,47 +441,67 @@ void DrawingsVC::askExportPicture(const QString& id, QWidget* anchor) {
     present(sheet, true);
 }
 
-QString DrawingsVC::exportPicture(const QString& id, int scale, const QString& path) {
+void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path, std::function<void(const QString&)> done) {
+    // The answer comes from the event loop, never from within this call.
+    auto answer = [done = std::move(done)](const QString& why) {
+        QTimer::singleShot(0, qApp, [done, why] {
+            if (done) done(why);
+        });
+    };
     const auto entry = library_.drawing(id);
-    if (!entry) return QStringLiteral("That drawing is no longer there.");
+    if (!entry) return answer(QStringLiteral("That drawing is no longer there."));
     // The open drawing's latest strokes are in its file first.
-    if (keeper_ && entry->filePath == keeper_->filePath()) keeper_->flush();
+    if (keeper_ && entry->filePath == keeper_->filePath())
+        if (const QString why = keeper_->flush(); !why.isEmpty())
+            return answer(QStringLiteral("The open drawing could not be saved (%1).").arg(why));
 
-    QProgressDialog progress(QStringLiteral("Exporting “%1”…").arg(entry->title), QString(), 0, 3, view()->window());
-    progress.setObjectName("exportProgress");
-    progress.setAccessibleName(QStringLiteral("Exporting"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressDelayMilliseconds);
-    progress.setValue(0);
+    // Shown once the export has taken a while; window-modal, so the screens below take no
+    // input meanwhile. It lives in the window, not in this screen.
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Exporting “%1”…").arg(entry->title.toHtmlEscaped()), QString(), 0, 3, view()->window());
+    progress->setObjectName("exportProgress");
+    progress->setAccessibleName(QStringLiteral("Exporting"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setMinimumDuration(kProgressDelayMilliseconds);
+    progress->setValue(0);
+    auto finish = [progress, answer](const QString& why) {
+        if (progress) progress->deleteLater();
+        answer(why);
+    };
 
     DrawingRecord record;
     try {
         record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
-    } catch (const DrawingFileError& error) {
-        return QStringLiteral("\"%1\" could not be read. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
+    } catch (const std::exception& error) {
+        return finish(QStringLiteral("\"%1\" could not be read. %2").arg(entry->fileName(), QString::fromStdString(error.what())));
     }
-    progress.setValue(1);
+    progress->setValue(1);
     const QSizeF extent = drawingExtent(record, entry->size);
     const QSize pixels(int(std::ceil(extent.width() * scale)), int(std::ceil(extent.height() * scale)));
     std::optional<QImage> picture;
     try {
         picture = renderDrawing(record, extent, scale);
-    } catch (const DrawingFileError& error) {
-        return QString::fromStdString(error.what());
+    } catch (const std::exception& error) {
+        return finish(QString::fromStdString(error.what()));
     }
     if (!picture)
-        return QStringLiteral("At %1× the picture would be %2 × %3 pixels, more than this computer's graphics can draw at once. "
-                              "Choose a smaller size.")
-            .arg(scale)
-            .arg(pixels.width())
-            .arg(pixels.height());
-    progress.setValue(2);
+        return finish(QStringLiteral("At %1× the picture would be %2 × %3 pixels, more than this computer's graphics can draw at once. "
+                                     "Choose a smaller size.")
+                          .arg(scale)
+                          .arg(pixels.width())
+                          .arg(pixels.height()));
+    progress->setValue(2);
 
-    // Encoding and writing on a worker; the screen stays live meanwhile.
-    QFutureWatcher<QString> writer;
-    QEventLoop wait;
-    connect(&writer, &QFutureWatcher<QString>::finished, &wait, &QEventLoop::quit);
-    writer.setFuture(QtConcurrent::run([image = *picture, path] {
+    // Encoding and writing on a worker; its answer is delivered whether or not this screen
+    // is still there.
+    auto* writer = new QFutureWatcher<QString>(qApp);
+    connect(writer, &QFutureWatcher<QString>::finished, qApp, [writer, finish, path] {
+        const QString why = writer->result();
+        writer->deleteLater();
+        finish(why.isEmpty() ? QString() : QStringLiteral("\"%1\" could not be written (%2).").arg(QFileInfo(path).fileName(), why));
+    });
+    writer->setFuture(QtConcurrent::run([image = *picture, path] {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) return file.errorString();
         if (!image.save(&file, "PNG")) {
@@ -457,11 +511,6 @@ QString DrawingsVC::exportPicture(const QString& id, int scale, const QString& p
         if (!file.commit()) return file.errorString();
         return QString();
     }));
-    if (!writer.isFinished()) wait.exec();
-    progress.setValue(3);
-    const QString why = writer.result();
-    if (!why.isEmpty()) return QStringLiteral("\"%1\" could not be written (%2).").arg(QFileInfo(path).fileName(), why);
-    return {};
 }
 
 void DrawingsVC::askExportDrawing(const QString& id) {
@@ -469,8 +518,8 @@ void DrawingsVC::askExportDrawing(const QString& id) {
     if (!entry) return;
     openFileDialog(QStringLiteral("Export drawing"), folderOr(QStandardPaths::DocumentsLocation), fileNameFor(entry->title, ".inkvale"),
                    kDrawingFilter, true, [this, id](const QStringList& paths) {
+                       if (!saveOpenDrawing(QStringLiteral("Drawing not exported"), id)) return;
                        try {
-                           if (keeper_ && library_.drawing(id) && library_.drawing(id)->filePath == keeper_->filePath()) keeper_->flush();
                            library_.exportFile(id, paths.front());
                        } catch (const DrawingLibraryError& error) {
                            alert(QStringLiteral("Drawing not exported"), error.message());

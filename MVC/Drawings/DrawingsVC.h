@@ -42,9 +42,11 @@ public:
     void askRename(const QString& id);
     void askDelete(const QString& id);
     void askExportPicture(const QString& id, QWidget* anchor);
-    // Renders the drawing at `scale` times its size and writes a PNG to `path`. Nothing on
-    // success, otherwise why not (nothing is written then).
-    QString exportPicture(const QString& id, int scale, const QString& path);
+    // Renders the drawing at `scale` times its size (here, on the GUI thread) and writes a PNG
+    // to `path` on a worker; runs no event loop. `done` is called later from the event loop,
+    // even when this screen is gone by then: with nothing on success, otherwise why not
+    // (nothing is written then). The open drawing is saved first.
+    void exportPicture(const QString& id, int scale, const QString& path, std::function<void(const QString&)> done);
     void askExportDrawing(const QString& id);
     void askImport();
     // Adds the files; one alert names every file that could not be added.
@@ -71,6 +73,9 @@ private:
     void updateThumbnails();
     void select(const QString& id);
     void alert(const QString& title, const QString& message);
+    // Writes the open drawing when `id` is it (or is empty): true when nothing is left
+    // unsaved, otherwise the alert titled `title` says why.
+    bool saveOpenDrawing(const QString& title, const QString& id = {});
     QFileDialog* openFileDialog(const QString& caption, const QString& folder, const QString& fileName, const QString& filter,
                                 bool save, std::function<void(const QStringList&)> chosen);
 

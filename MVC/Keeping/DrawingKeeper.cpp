@@ -42,7 +42,8 @@ constexpr auto kHistorySlice = std::chrono::milliseconds(4);
 constexpr int kHistoryIntervalMs = 12;
 
 QString cannotSave(const QString& why) {
-    return QStringLiteral("Inkvale cannot save your drawing (%1). It stays open, but it will be lost when Inkvale quits.")
+    return QStringLiteral("Inkvale cannot save your drawing (%1). It stays open and Inkvale keeps trying; make room or fix the "
+                          "folder before you quit.")
         .arg(why);
 }
 
@@ -55,18 +56,18 @@ DrawingKeeper::Written DrawingKeeper::writeRecord(const DrawingRecord& record, c
     try {
         bytes = encodeDrawing(record);
     } catch (const std::exception& error) {
-        return {QString::fromStdString(error.what()), {}};
+        return {QString::fromStdString(error.what()), {}, {}, 0};
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {file.errorString(), {}};
+    if (!file.open(QIODevice::WriteOnly)) return {file.errorString(), {}, {}, 0};
     if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
         const QString why = file.errorString();
         file.cancelWriting();
-        return {why, {}};
+        return {why, {}, {}, 0};
     }
-    if (!file.commit()) return {file.errorString(), {}};
-    return {{}, drawingFileHash(bytes)};
+    if (!file.commit()) return {file.errorString(), {}, {}, 0};
+    return {{}, drawingFileHash(bytes), {}, 0};
 }
 
 DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent), folder_(std::move(folder)) {
@@ -75,7 +76,10 @@ DrawingKeeper::DrawingKeeper(QString folder, QObject* parent) : QObject(parent),
     timer_.setSingleShot(true);
     timer_.setInterval(kSaveDelayMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &DrawingKeeper::save);
-    connect(&writer_, &QFutureWatcher<Written>::finished, this, &DrawingKeeper::finished);
+    retry_.setSingleShot(true);
+    retry_.setInterval(kRetryMilliseconds);
+    connect(&retry_, &QTimer::timeout, this, &DrawingKeeper::save);
+    connect(&writer_, &QFutureWatcher<Written>::finished, this, &DrawingKeeper::collect);
     historyTimer_.setInterval(kHistoryIntervalMs);
     connect(&historyTimer_, &QTimer::timeout, this, &DrawingKeeper::makeHistoryAhead);
     if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &DrawingKeeper::quit);
@@ -100,34 +104,39 @@ QSizeF DrawingKeeper::canvasSize() const {
 QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record, const QByteArray& fileHash) {
     if (auto canvas = canvas_.lock()) canvas->data().closeCurrentElement();
     if (auto why = flush(); !why.isEmpty()) return why;
-    keepPicture();
     auto canvas = canvas_.lock();
     if (canvas) {
+        switching_ = true;
         try {
-            switching_ = true;
             std::optional<ScreenPicture> picture;
             if (!fileHash.isEmpty())
                 if (auto kept = readScreenPicture(screenPicturePath(path)); kept && kept->recordHash == fileHash)
                     picture = std::move(kept);
             restoreInto(*canvas, record, picture);
-            switching_ = false;
-        } catch (const DrawingFileError& error) {
+        } catch (const std::exception& error) {
             switching_ = false;
             emit opening(1);
-            return QString::fromStdString(error.what());
+            if (dynamic_cast<const DrawingFileError*>(&error)) throw;
+            throw DrawingFileError(error.what());
         }
+        switching_ = false;
     }
+    // The drawing left is written whole: a picture of it would only go stale.
+    if (!disabled_) QFile::remove(screenPicturePath(filePath_));
     filePath_ = path;
     fileHash_ = fileHash;
     cache_ = DrawingRecordCache{};
     cache_.remember(record);
-    pending_ = false;
+    savedChanges_ = changes_;
+    retry_.stop();
     reported_ = false;
     disabled_ = false;
     return {};
 }
 
-bool DrawingKeeper::isIdle() const { return !pending_ && !timer_.isActive() && !writer_.isRunning(); }
+bool DrawingKeeper::isIdle() const {
+    return !timer_.isActive() && !writer_.isRunning() && !collecting_ && (!hasUnsavedChanges() || retry_.isActive());
+}
 
 void DrawingKeeper::keep(const std::shared_ptr<Canvas>& canvas) {
     if (!canvas || canvas_.lock() == canvas) return;
@@ -246,14 +255,14 @@ QString DrawingKeeper::setAside() {
 
 void DrawingKeeper::changed() {
     if (switching_) return;
-    pending_ = true;
+    ++changes_;
     if (!timer_.isActive()) timer_.start();
 }
 
 void DrawingKeeper::save() {
     auto canvas = canvas_.lock();
-    if (!canvas || disabled_ || !pending_) return;
-    if (writer_.isRunning()) return;  // finished() schedules the next save
+    if (!canvas || disabled_ || !hasUnsavedChanges()) return;
+    if (writer_.isRunning() || collecting_) return;  // collect() schedules the next save
     // A stroke under way: its end is a change of its own and schedules the save.
     if (dynamic_cast<LineStrip*>(canvas->data().currentElement.get())) return;
     const auto start = std::chrono::steady_clock::now();
@@ -261,58 +270,87 @@ void DrawingKeeper::save() {
     try {
         record = std::make_shared<const DrawingRecord>(recordDrawing(*canvas, &cache_));
     } catch (const DrawingFileError& error) {
-        pending_ = false;
-        if (!reported_) {
-            reported_ = true;
-            emit problem(cannotSave(QString::fromStdString(error.what())));
-        }
+        tellFailure(QString::fromStdString(error.what()));
         return;
     }
-    pending_ = false;
-    fileHash_.clear();  // until the write is done
-    writer_.setFuture(QtConcurrent::run([record, path = filePath()] { return writeRecord(*record, path); }));
+    retry_.stop();
+    collecting_ = true;
+    writer_.setFuture(QtConcurrent::run([record, path = filePath(), changes = changes_] {
+        Written written = writeRecord(*record, path);
+        written.path = path;
+        written.changes = changes;
+        return written;
+    }));
     lastGuiMilliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void DrawingKeeper::finished() {
-    const Written written = writer_.future().result();
-    const QString& why = written.error;
-    fileHash_ = written.hash;
-    if (why.isEmpty()) {
-        reported_ = false;
-        emit saved();
-    } else if (!reported_) {
-        reported_ = true;
-        const QString message = cannotSave(QStringLiteral("%1: %2").arg(filePath(), why));
-        platform::log(message.toStdString());
-        emit problem(message);
+void DrawingKeeper::collect() {
+    if (!collecting_ || !writer_.isFinished()) return;
+    collecting_ = false;
+    book(writer_.future().result());
+    if (hasUnsavedChanges() && !retry_.isActive() && !timer_.isActive()) timer_.start();
+}
+
+void DrawingKeeper::book(const Written& written) {
+    // A write of a drawing no longer open only tells the library; the open one's state is
+    // not touched.
+    const bool open = written.path == filePath_;
+    if (!written.error.isEmpty()) {
+        if (!open) return;
+        tellFailure(QStringLiteral("%1: %2").arg(written.path, written.error));
+        return;
     }
-    if (pending_ && !timer_.isActive()) timer_.start();
+    if (open) {
+        savedChanges_ = std::max(savedChanges_, written.changes);
+        // The file's hash stands for the canvas's record only when nothing changed since.
+        fileHash_ = written.changes == changes_ ? written.hash : QByteArray();
+        reported_ = false;
+        retry_.stop();
+    }
+    emit saved(written.path);
+}
+
+// A write failed: the change stays unsaved and is tried again later; the person hears of it
+// once until a write succeeds again.
+void DrawingKeeper::tellFailure(const QString& why) {
+    fileHash_.clear();
+    retry_.start();
+    if (reported_) return;
+    reported_ = true;
+    const QString message = cannotSave(why);
+    platform::log(message.toStdString());
+    emit problem(message);
 }
 
 QString DrawingKeeper::flush() {
     timer_.stop();
     writer_.waitForFinished();
+    collect();
     auto canvas = canvas_.lock();
-    if (!canvas || disabled_ || !pending_) return {};
+    if (!canvas || disabled_) return {};
     // An open stroke is closed into the record first, so nothing shown is left out.
     canvas->data().closeCurrentElement();
-    QString why;
+    timer_.stop();
+    if (!hasUnsavedChanges()) return {};
+    Written written;
+    written.path = filePath();
+    written.changes = changes_;
     fileHash_.clear();
     try {
-        const Written written = writeRecord(recordDrawing(*canvas, &cache_), filePath());
-        why = written.error;
-        fileHash_ = written.hash;
+        const Written done = writeRecord(recordDrawing(*canvas, &cache_), written.path);
+        written.error = done.error;
+        written.hash = done.hash;
     } catch (const DrawingFileError& error) {
-        why = QString::fromStdString(error.what());
+        written.error = QString::fromStdString(error.what());
     }
-    if (why.isEmpty()) {
-        pending_ = false;
-        emit saved();
+    if (written.error.isEmpty()) {
+        book(written);
     } else {
-        platform::log(cannotSave(why).toStdString());
+        // The caller tells the person; the change is tried again later all the same.
+        platform::log(cannotSave(written.error).toStdString());
+        retry_.start();
     }
-    return why;
+    return written.error;
 }
 
 QString DrawingKeeper::quit() {
@@ -328,7 +366,7 @@ void DrawingKeeper::keepPicture() {
     const QString path = screenPicturePath(filePath());
     // Only a picture of exactly the file's record is kept; any other one is let go.
     std::shared_ptr<gpu::Texture> shown;
-    if (!pending_ && !writer_.isRunning() && !fileHash_.isEmpty() && !canvas->data().currentElement)
+    if (!hasUnsavedChanges() && !writer_.isRunning() && !fileHash_.isEmpty() && !canvas->data().currentElement)
         shown = canvas->recordPicture();
     const auto key = canvas->screenPictureKey();
     if (!shown || !key) {

@@ -4,8 +4,11 @@
 // clear, an undo or redo). The record is taken on the GUI thread (cheap: closed strokes
 // are shared, not copied); encoding and writing run on a worker thread, and the file is
 // replaced atomically. A drawing that cannot be read back is set aside, never overwritten.
-// When the app quits or switches drawings, a picture of the screen is kept beside the file
-// (ScreenPicture), so that the next opening shows it at once instead of redrawing.
+// A change stays unsaved until a write of it reached the disk: a failed write is tried
+// again at the next change, every kRetryMilliseconds, and by flush() before a switch, an
+// export or quitting, which do not go on while it fails.
+// When the app quits, a picture of the screen is kept beside the file (ScreenPicture), so
+// that the next opening shows it at once instead of redrawing.
 #include "DrawingFile.h"
 #include "ScreenPicture.h"
 
@@ -26,6 +29,7 @@ class DrawingKeeper : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSaveDelayMilliseconds = 400;  // after the last change
+    static constexpr int kRetryMilliseconds = 5000;     // after a failed write
     static constexpr const char* kFileName = "drawing.inkvale";
 
     // Keeps the drawing in `folder`; the app's data folder (AppDataLocation) when empty.
@@ -41,10 +45,12 @@ public:
     // Keeps the drawing in this file from now on (before keep(): the file restored then).
     void setFilePath(const QString& path) { filePath_ = path; }
 
-    // Switches the canvas to another drawing: the open one is written first, at once (with a
-    // picture of its screen), then the record (read from `path`, whose bytes hash to
-    // `fileHash` when known) replaces the canvas's, and `path` is kept from then on. Writing
-    // the open drawing can fail: then nothing switches and the reason is returned.
+    // Switches the canvas to another drawing: the open one is written first, at once, then the
+    // record (read from `path`, whose bytes hash to `fileHash` when known) replaces the
+    // canvas's, and `path` is kept from then on; what only the drawing left used (its
+    // textures, brushes and kept screen picture) is let go. Writing the open drawing can fail:
+    // then nothing switches and the reason is returned. Throws DrawingFileError when the
+    // record cannot be shown (the open drawing, saved, stays).
     QString switchTo(const QString& path, const DrawingRecord& record, const QByteArray& fileHash = {});
 
     // The kept canvas's size in points; empty without a canvas.
@@ -68,8 +74,10 @@ public:
     // Whether the last opening showed the picture kept beside the file instead of redrawing.
     bool openedFromPicture() const { return openedFromPicture_; }
 
-    // Nothing scheduled, nothing being written.
+    // Nothing being written and no save due soon (a failed write waits for its retry).
     bool isIdle() const;
+    // A change that is not in the file yet (not written, or its write failed).
+    bool hasUnsavedChanges() const { return changes_ != savedChanges_; }
     // GUI-thread time of the last autosave: taking the record and handing it to the worker.
     double lastGuiMilliseconds() const { return lastGuiMilliseconds_; }
 
@@ -77,8 +85,9 @@ signals:
     // Something the person should know: the kept drawing could not be opened, or the
     // drawing cannot be saved (said once until a save succeeds again).
     void problem(const QString& message);
-    // A save reached the disk.
-    void saved();
+    // A save of the drawing file at `path` reached the disk (the drawing written, which may
+    // no longer be the open one).
+    void saved(const QString& path);
     // How far opening a drawing has come, from 0 (it begins) to 1 (it is shown), a few times a
     // second while it runs on this thread: the kept one at start and one switched to.
     void opening(double fraction);
@@ -93,10 +102,13 @@ private:
         std::optional<ScreenPicture> picture;
     };
     static Opened open(const QString& path);
-    // A file write on the worker: why it failed (or nothing) and the hash of the bytes written.
+    // A file write on the worker: why it failed (or nothing) and the hash of the bytes written;
+    // the file and the count of changes it holds.
     struct Written {
         QString error;
         QByteArray hash;
+        QString path;
+        uint64_t changes = 0;
     };
     static Written writeRecord(const DrawingRecord& record, const QString& path);
     // Restores the record into the canvas, showing the picture instead of a redraw when it is
@@ -113,7 +125,10 @@ private:
 
     void changed();
     void save();
-    void finished();
+    // Books the result of the write in flight, once it is done (to the file it wrote).
+    void collect();
+    void book(const Written& written);
+    void tellFailure(const QString& why);
     void restore(Canvas& canvas);
     // Moves the unreadable file to a name of its own; the new name, or nothing.
     QString setAside();
@@ -128,7 +143,10 @@ private:
     QFuture<Opened> preloaded_;  // of preloadedPath_, while preloading_
     QString preloadedPath_;
     bool preloading_ = false;
-    bool pending_ = false;   // a change not yet taken into a record
+    QTimer retry_;
+    bool collecting_ = false;   // a write was handed to writer_ and its result not booked
+    uint64_t changes_ = 0;      // changes made to the open drawing
+    uint64_t savedChanges_ = 0; // of them, those in its file
     bool reported_ = false;  // the current save failure was told
     bool disabled_ = false;  // the unreadable file could not be set aside: never write over it
     bool switching_ = false;  // the record being replaced by another drawing's: not a change

@@ -15,24 +15,27 @@ QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QS
     try {
         bytes = readDrawingFile(entry->filePath.toStdString());
         record = decodeDrawing(bytes);
-    } catch (const DrawingFileError& error) {
+    } catch (const std::exception& error) {  // a damaged file, or one too large to hold
         library.markUnreadable(id);
         return QStringLiteral("\"%1\" could not be opened. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
     }
-    const QString previous = library.openID();
-    if (QString why = keeper.switchTo(entry->filePath, record, drawingFileHash(bytes)); !why.isEmpty())
-        return QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
+    try {
+        if (QString why = keeper.switchTo(entry->filePath, record, drawingFileHash(bytes)); !why.isEmpty())
+            return QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
+    } catch (const std::exception& error) {
+        return QStringLiteral("\"%1\" could not be opened. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
+    }
     library.setOpenID(id);
-    library.noteSaved(previous, {});
     return {};
 }
 
 void attachKeeper(DrawingLibrary& library, DrawingKeeper& keeper) {
     if (const auto open = library.drawing(library.openID())) keeper.setFilePath(open->filePath);
-    QObject::connect(&keeper, &DrawingKeeper::saved, &library, [&library, &keeper] {
+    // Booked to the drawing that was written, which may no longer be the open one.
+    QObject::connect(&keeper, &DrawingKeeper::saved, &library, [&library, &keeper](const QString& path) {
         for (const auto& entry : library.drawings())
-            if (entry.filePath == keeper.filePath()) {
-                library.noteSaved(entry.id, keeper.canvasSize());
+            if (entry.filePath == path) {
+                library.noteSaved(entry.id, path == keeper.filePath() ? keeper.canvasSize() : QSizeF());
                 return;
             }
     });

@@ -121,7 +121,9 @@ void SketchPadVC::viewDidLoad() {
     // The kept drawing comes back once the canvas exists; every change is kept from then on.
     if (auto* keeper = DrawingKeeper::installed()) {
         connect(keeper, &DrawingKeeper::opening, rootView()->openingProgress, &sketchpad::OpeningProgress::report);
-        connect(rootView()->drawingArea, &DrawingArea::canvasReady, keeper, [this, keeper] { keeper->keep(rootView()->canvas()); });
+        connect(rootView()->drawingArea, &DrawingArea::canvasReady, this, [this, keeper = QPointer<DrawingKeeper>(keeper)] {
+            if (keeper) keeper->keep(rootView()->canvas());
+        });
     }
     rootView()->installEventFilter(this);
     addKeys();
@@ -195,11 +197,16 @@ void SketchPadVC::newDrawing() {
     auto* library = DrawingLibrary::installed();
     auto* keeper = DrawingKeeper::installed();
     if (presentedViewController() || !library || !keeper) return;
-    QString why;
-    try {
-        why = switchToDrawing(*library, *keeper, library->create().id);
-    } catch (const std::exception& error) {
-        why = QString::fromStdString(error.what());
+    // The open drawing is saved before a new one is made: when it cannot be, nothing is made.
+    QString why = keeper->flush();
+    if (!why.isEmpty()) {
+        why = QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
+    } else {
+        try {
+            why = switchToDrawing(*library, *keeper, library->create().id);
+        } catch (const std::exception& error) {
+            why = QString::fromStdString(error.what());
+        }
     }
     if (why.isEmpty()) return;
     auto* alert = UIAlertController::make(kAlertTitle, why, UIAlertControllerStyle::alert);

@@ -6,12 +6,18 @@
 #include "Keeping/ScreenPicture.h"
 #include "LineStrip.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -289,6 +295,84 @@ TEST_F(DrawingKeeperTest, AFolderThatCannotBeWrittenIsToldOnceAndTheDrawingStays
     ASSERT_EQ(problems.count(), 1);
     EXPECT_TRUE(problems.at(0).at(0).toString().startsWith("Inkvale cannot save your drawing")) << problems.at(0).at(0).toString().toStdString();
     EXPECT_EQ(canvas->data().elements.size(), 2u);
+}
+
+// The smallest fixture of a failed write: the drawing's folder replaced by a file. The strokes
+// since the last good save stay unsaved, nothing that needs them written goes on, and once the
+// folder is back the keeper writes them by itself.
+TEST_F(DrawingKeeperTest, AFailedWriteStaysUnsavedUntilItSucceeds) {
+    const QString drawings = QDir(folder.path()).filePath("drawings");
+    ASSERT_TRUE(QDir().mkpath(drawings));
+    const QString path = QDir(drawings).filePath("a.inkvale");
+    auto canvas = makeCanvas(100, 80, 1);
+    DrawingKeeper keeper;
+    keeper.setFilePath(path);
+    QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+    keeper.keep(canvas);
+    stroke(*canvas, {{10, 10}, {90, 70}});
+    waitUntilIdle(keeper);
+    ASSERT_EQ(decodeDrawing(readDrawingFile(path.toStdString())).elements.size(), 1u);
+
+    ASSERT_TRUE(QDir(drawings).removeRecursively());
+    writeAll(drawings, "a file where the folder was");
+    stroke(*canvas, {{90, 10}, {10, 70}});
+    waitUntilIdle(keeper);
+    ASSERT_EQ(problems.count(), 1) << "told once";
+    EXPECT_TRUE(keeper.hasUnsavedChanges());
+
+    // Nothing that must write first goes on: a switch, quitting.
+    const QString other = QDir(folder.path()).filePath("b.inkvale");
+    EXPECT_NE(keeper.switchTo(other, DrawingRecord{}), QString());
+    EXPECT_EQ(keeper.filePath(), path);
+    EXPECT_EQ(canvas->data().elements.size(), 2u);
+    EXPECT_NE(keeper.quit(), QString());
+    EXPECT_TRUE(keeper.hasUnsavedChanges());
+
+    // The person makes room: the next try, on its own timer, writes both strokes.
+    ASSERT_TRUE(QFile::remove(drawings));
+    QSignalSpy saved(&keeper, &DrawingKeeper::saved);
+    ASSERT_TRUE(saved.wait(DrawingKeeper::kRetryMilliseconds + 2000));
+    EXPECT_EQ(saved.at(0).at(0).toString(), path);
+    EXPECT_FALSE(keeper.hasUnsavedChanges());
+    EXPECT_EQ(decodeDrawing(readDrawingFile(path.toStdString())).elements.size(), 2u);
+    EXPECT_EQ(problems.count(), 1);
+}
+
+// A write still under way when the person switches is the drawing left's: its result is
+// never taken for the drawing switched to (whose picture at quitting must name its own file).
+TEST_F(DrawingKeeperTest, AWriteIsBookedToTheDrawingItWrote) {
+    const QString a = QDir(folder.path()).filePath("a.inkvale"), b = QDir(folder.path()).filePath("b.inkvale");
+    writeDrawingFile(b.toStdString(), encodeDrawing(DrawingRecord{}));
+    const auto bBytes = readDrawingFile(b.toStdString());
+    auto canvas = makeCanvas(100, 80, 1);
+    DrawingKeeper keeper;
+    keeper.setFilePath(a);
+    keeper.keep(canvas);
+    // A large noisy stamp makes the write of `a` slow enough to be under way at the switch.
+    QImage noise(1024, 1024, QImage::Format_RGBA8888);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) row[x] = quint32(y * 2654435761u ^ x * 40503u) | 0xff000000u;
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "PNG", 0));
+    const auto texture = canvas->makeTexture(std::vector<uint8_t>(png.begin(), png.end()), std::nullopt);
+    canvas->placeChartlet({50, 40}, {40, 40}, texture->id, 0, false);
+    QSignalSpy saved(&keeper, &DrawingKeeper::saved);
+    QTest::qWait(DrawingKeeper::kSaveDelayMilliseconds + 50);  // the write of `a` began
+    ASSERT_EQ(saved.count(), 0) << "the write ended too soon for this test";
+    ASSERT_EQ(keeper.switchTo(b, decodeDrawing(bBytes), drawingFileHash(bBytes)), QString());
+    QTest::qWait(100);  // anything still queued about the write of `a` arrives
+    ASSERT_GE(saved.count(), 1);
+    for (const auto& signal : saved) EXPECT_EQ(signal.at(0).toString(), a);
+    EXPECT_EQ(decodeDrawing(readDrawingFile(a.toStdString())).elements.size(), 1u);
+    EXPECT_EQ(keeper.quit(), QString());
+    const auto picture = readScreenPicture(screenPicturePath(b));
+    ASSERT_TRUE(picture) << "the picture of the open drawing is kept at quitting";
+    EXPECT_EQ(picture->recordHash, drawingFileHash(bBytes));
+    EXPECT_FALSE(QFile::exists(screenPicturePath(a))) << "no picture of a drawing not open";
 }
 
 }  // namespace

@@ -241,6 +241,37 @@ TEST_F(DrawingLibraryTest, ThumbnailsAreMadeOnceAndRemadeWhenTheDrawingChanges) 
     EXPECT_EQ(ready.at(1).at(1).value<QImage>().size(), thumbnail.size());
 }
 
+// A switch that fails says why: a drawing that cannot be shown is told as not opened (the
+// open one was saved and stays), never as the open one not saved.
+TEST_F(DrawingLibraryTest, ASwitchThatCannotShowTheOtherDrawingSaysSo) {
+    const QString open = QDir(data.path()).filePath("open.inkvale");
+    auto canvas = makeCanvas(100, 80, 1);
+    DrawingKeeper keeper;
+    keeper.setFilePath(open);
+    keeper.keep(canvas);
+    stroke(*canvas, {{10, 10}, {90, 70}});
+
+    // A record whose stamp image does not load.
+    DrawingRecord record;
+    record.textures["broken"] = std::make_shared<const DrawingTexture>("broken", std::vector<uint8_t>{'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    DrawingElement stamp;
+    stamp.type = DrawingElement::Type::chartlet;
+    stamp.index = 1;
+    stamp.textureID = "broken";
+    stamp.center = {50, 40};
+    stamp.size = {80, 4};
+    record.elements.push_back(stamp);
+
+    const QString other = QDir(data.path()).filePath("other.inkvale");
+    EXPECT_THROW(keeper.switchTo(other, record), DrawingFileError) << "not told as a failed save";
+    EXPECT_EQ(keeper.filePath(), open);
+    EXPECT_EQ(canvas->data().elements.size(), 1u) << "the open drawing stays";
+    EXPECT_EQ(recordOf(open).elements.size(), 1u) << "and was saved";
+    stroke(*canvas, {{90, 10}, {10, 70}});
+    EXPECT_EQ(keeper.flush(), QString());
+    EXPECT_EQ(recordOf(open).elements.size(), 2u) << "and is kept on";
+}
+
 // The width of the soft edge across a horizontal stroke: rows whose alpha lies strictly
 // between faint and solid, in the column through the middle.
 int edgeRows(const QImage& picture) {

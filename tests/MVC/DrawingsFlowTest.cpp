@@ -16,7 +16,9 @@
 #include "Keeping/ThumbnailCache.h"
 #include "SketchPad/SketchPadVC.h"
 #include "SketchPad/View/SketchPadView.h"
+#include "ui/AlertController.h"
 #include "ui/Shell.h"
+#include "app/QuitGuard.h"
 #include "../support/QtTestApp.h"
 
 #include <QAbstractButton>
@@ -24,10 +26,12 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -35,6 +39,10 @@
 
 #include <cstring>
 #include <memory>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace {
 
@@ -342,6 +350,136 @@ TEST_F(DrawingsFlowTest, TheCommandLineOpensADrawingFileAsANewDrawing) {
     }
 }
 
+// The open drawing's folder replaced by a file: nothing that must write the drawing first
+// goes on (a new drawing, a copy, an export, quitting); each says why, and once the folder is
+// back quitting writes every stroke.
+TEST_F(DrawingsFlowTest, NothingThatMustSaveFirstGoesOnWhileTheDrawingCannotBeSaved) {
+    const QString data = scratch.filePath("data");
+    App app(data, {1024, 768});
+    ASSERT_TRUE(app.ready());
+    inkvale::QuitGuard guard(app.keeper);
+    guard.watch(app.top(), [&] { return app.pad(); });
+    app.stroke({0.2, 0.3}, {0.7, 0.4});
+    ASSERT_EQ(app.keeper.flush(), QString());
+    const QString openID = app.library.openID();
+    const QString file = app.library.drawing(openID)->filePath;
+    const QString folder = app.library.folder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile occupied(folder);
+        ASSERT_TRUE(occupied.open(QIODevice::WriteOnly));
+    }
+    app.stroke({0.2, 0.6}, {0.7, 0.7});
+    auto alertMessage = [](inkvale::ViewControllerBase* over) {
+        auto* alert = qobject_cast<inkvale::UIAlertController*>(over ? over->presentedViewController() : nullptr);
+        return alert ? alert->message() : QString();
+    };
+
+    app.key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(alertMessage(app.pad()).contains("could not be saved")) << alertMessage(app.pad()).toStdString();
+    app.key(Qt::Key_Escape);
+    EXPECT_EQ(app.library.drawings().size(), 1u) << "no drawing was made";
+    EXPECT_EQ(app.elements(), 2u);
+
+    app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(app.drawings(), nullptr);
+    app.drawings()->duplicate(openID);
+    EXPECT_TRUE(alertMessage(app.drawings()).contains("could not be saved")) << alertMessage(app.drawings()).toStdString();
+    app.key(Qt::Key_Escape);
+    EXPECT_EQ(app.library.drawings().size(), 1u) << "no copy was made";
+    std::optional<QString> exported;
+    const QString picture = scratch.filePath("picture.png");
+    app.drawings()->exportPicture(openID, 1, picture, [&](const QString& why) { exported = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 5000));
+    EXPECT_TRUE(exported->contains("could not be saved")) << exported->toStdString();
+    EXPECT_FALSE(QFile::exists(picture));
+    app.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
+
+    // Closing the window: it stays open and says why.
+    app.top()->close();
+    QTest::qWait(350);
+    EXPECT_TRUE(app.top()->isVisible());
+    EXPECT_TRUE(alertMessage(app.pad()).contains("stays open")) << alertMessage(app.pad()).toStdString();
+    app.click(app.named("Keep Inkvale open"));
+    EXPECT_EQ(app.pad()->presentedViewController(), nullptr);
+
+    // The folder is back: the window closes, and both strokes are in the file.
+    ASSERT_TRUE(QFile::remove(folder));
+    app.top()->close();
+    QTest::qWait(100);
+    EXPECT_FALSE(app.top()->isVisible());
+    EXPECT_EQ(decodeDrawing(readDrawingFile(file.toStdString())).elements.size(), 2u);
+}
+
+// Rules of the Drawings screen that use the open drawing's latest strokes: a copy and a picture
+// of it hold the stroke made just before (inside the autosave's delay), and deleting it leaves
+// it first (the keeper no longer writes it).
+TEST_F(DrawingsFlowTest, TheOpenDrawingsLatestStrokesAreInItsCopyAndPictureAndDeletingItLeavesIt) {
+    App app(scratch.filePath("data"), {1024, 768});
+    ASSERT_TRUE(app.ready());
+    const QString openID = app.library.openID();
+    app.stroke({0.2, 0.3}, {0.7, 0.4});
+    app.pad()->showDrawings();
+    ASSERT_NE(app.drawings(), nullptr);
+    app.drawings()->duplicate(openID);
+    ASSERT_EQ(app.library.drawings().size(), 2u);
+    QString copyID;
+    for (const auto& entry : app.library.drawings())
+        if (entry.id != openID) copyID = entry.id;
+    EXPECT_EQ(decodeDrawing(readDrawingFile(app.library.drawing(copyID)->filePath.toStdString())).elements.size(), 1u);
+
+    app.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
+    app.stroke({0.5, 0.1}, {0.5, 0.9});
+    app.pad()->showDrawings();
+    ASSERT_NE(app.drawings(), nullptr);
+    std::optional<QString> exported;
+    const QString picture = scratch.filePath("picture.png");
+    app.drawings()->exportPicture(openID, 1, picture, [&](const QString& why) { exported = why; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 5000));
+    ASSERT_EQ(*exported, QString());
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull());
+    // The vertical stroke crosses the middle row of the picture.
+    int inked = 0;
+    for (int x = image.width() * 45 / 100; x < image.width() * 55 / 100; ++x) inked += image.pixel(x, image.height() / 8) != qRgb(255, 255, 255);
+    EXPECT_GT(inked, 0) << "the stroke made just before is in the picture";
+
+    const QString openFile = app.library.drawing(openID)->filePath;
+    app.drawings()->askDelete(openID);
+    QTest::qWait(350);
+    app.click(app.named("Delete"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.library.drawing(openID); }, 2000));
+    EXPECT_NE(app.keeper.filePath(), openFile) << "the deleted drawing was left first";
+    app.key(Qt::Key_Escape);
+    app.stroke({0.2, 0.8}, {0.8, 0.8});
+    EXPECT_EQ(app.keeper.flush(), QString());
+    EXPECT_FALSE(QFile::exists(openFile)) << "the deleted drawing is never written again";
+}
+
+// Export picture runs no event loop of its own, and its write goes on to the end when the
+// screen that started it is closed meanwhile.
+TEST_F(DrawingsFlowTest, ExportingAPictureRunsNoEventLoopAndOutlivesItsScreen) {
+    App app(scratch.filePath("data"), {1024, 768});
+    ASSERT_TRUE(app.ready());
+    for (int i = 0; i < 6; ++i) app.stroke({0.1, 0.1 + 0.13 * i}, {0.9, 0.15 + 0.13 * i});
+    app.pad()->showDrawings();
+    ASSERT_NE(app.drawings(), nullptr);
+    bool eventsRan = false;
+    QTimer::singleShot(0, [&] { eventsRan = true; });
+    std::optional<QString> exported;
+    const QString picture = scratch.filePath("big.png");
+    app.drawings()->exportPicture(app.library.openID(), 4, picture, [&](const QString& why) { exported = why; });
+    EXPECT_FALSE(eventsRan) << "an event loop ran inside the export, where the screen takes input";
+    QPointer<DrawingsVC> screen = app.drawings();
+    app.drawings()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exported.has_value(); }, 20000));
+    EXPECT_EQ(*exported, QString());
+    EXPECT_FALSE(QImage(picture).isNull());
+}
+
 // ---------------------------------------------------------------- grabs
 
 // A few drawings with real strokes, then the screen at a phone and a tablet size.
@@ -391,6 +529,9 @@ int grab(const QString& folder) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--switch-and-wait") == 0) return switchAndWait(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--grab") == 0) return grab(QString::fromLocal8Bit(argv[2]));
+    // Deleted drawings go to a trash of the test's own, never the machine's.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
