@@ -253,7 +253,8 @@ TEST_F(DrawingLibraryTest, ASwitchThatCannotShowTheOtherDrawingSaysSo) {
 
     // A record whose stamp image does not load.
     DrawingRecord record;
-    record.textures["broken"] = std::make_shared<const DrawingTexture>("broken", std::vector<uint8_t>{'n', 'o', 't', ' ', 'p', 'n', 'g'});
+    record.textures["broken"] = std::make_shared<const DrawingTexture>(
+        "broken", std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 4}));
     DrawingElement stamp;
     stamp.type = DrawingElement::Type::chartlet;
     stamp.index = 1;
