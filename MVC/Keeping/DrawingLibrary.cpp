@@ -2,7 +2,6 @@
 
 #include "DrawingFile.h"
 #include "ScreenPicture.h"
-#include "core/UUID.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,13 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 
@@ -22,13 +28,55 @@ DrawingLibrary* installedLibrary = nullptr;
 
 constexpr qint64 kMaxSideFileBytes = 64 * 1024;
 
-QString newID() { return QString::fromStdString(platform::makeUUIDString()).toLower(); }
+// A random version 4 UUID from the system's entropy source (QRandomGenerator::system()).
+QString randomID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+
+std::function<QString()>& idSource() {
+    static std::function<QString()> source = randomID;
+    return source;
+}
 
 // Writes the bytes through QSaveFile: the path holds the old file or the complete new one.
 void writeAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be written (%2).").arg(path, file.errorString()));
+}
+
+// Writes the bytes, complete and on the disk, to a new file at `path`, which is never replaced:
+// false (and nothing written) when a file of that name is there already.
+bool writeNewFile(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    QTemporaryFile file(target.dir().filePath(QStringLiteral(".new-XXXXXX")));
+    auto fail = [&](const QString& why) {
+        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be written (%2).").arg(path, why));
+    };
+    if (!file.open()) fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) fail(file.errorString());
+    if (::fsync(file.handle()) != 0) fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (target.exists()) return false;
+    // A rename that never replaces: it fails when the name was taken meanwhile.
+    if (!file.rename(path)) {
+        if (QFileInfo::exists(path)) return false;
+        fail(file.errorString());
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+// Why a folder cannot be made, in words a person can act on: the nearest part of its path
+// that is there tells.
+QString whyNotMade(const QString& folder) {
+    QFileInfo part(QDir(folder).absolutePath());
+    while (!part.exists() && part.absoluteFilePath() != part.absolutePath()) part = QFileInfo(part.absolutePath());
+    if (part.exists() && !part.isDir()) return QStringLiteral("\"%1\" is a file, not a folder").arg(part.absoluteFilePath());
+    if (part.exists() && !part.isWritable()) return QStringLiteral("\"%1\" cannot be written").arg(part.absoluteFilePath());
+    return QStringLiteral("the system refused to make it");
+}
+
+QString& unavailable() {
+    static QString reason;
+    return reason;
 }
 
 QByteArray readSmallFile(const QString& path, qint64 limit) {
@@ -62,9 +110,21 @@ QString DrawingLibrary::folder() const { return QDir(dataFolder_).filePath(kFold
 QString DrawingLibrary::thumbnailFolder() const { return QDir(dataFolder_).filePath(kThumbnailFolderName); }
 QString DrawingLibrary::sideFilePath(const QString& id) const { return QDir(folder()).filePath(id + ".json"); }
 
+void DrawingLibrary::setIDSource(std::function<QString()> source) { idSource() = source ? std::move(source) : randomID; }
+
+QString DrawingLibrary::unavailableReason() { return unavailable(); }
+void DrawingLibrary::setUnavailableReason(const QString& reason) { unavailable() = reason; }
+
 void DrawingLibrary::load() {
     if (!QDir().mkpath(folder()))
-        throw DrawingLibraryError(QStringLiteral("The drawings folder \"%1\" could not be made.").arg(folder()));
+        throw DrawingLibraryError(
+            QStringLiteral("The drawings folder \"%1\" could not be made: %2.").arg(folder(), whyNotMade(folder())));
+    if (QTemporaryFile probe(QDir(folder()).filePath(QStringLiteral(".probe-XXXXXX"))); !probe.open())
+        throw DrawingLibraryError(
+            QStringLiteral("The drawings folder \"%1\" cannot be written: %2.").arg(folder(), probe.errorString()));
+    // New files cut short by a hard stop never reached their names: they are let go.
+    for (const QString& left : QDir(folder()).entryList({QStringLiteral(".new-*"), QStringLiteral(".probe-*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(QDir(folder()).filePath(left));
     migrate();
     scan();
     emit drawingsChanged();
@@ -76,7 +136,7 @@ void DrawingLibrary::load() {
 void DrawingLibrary::migrate() {
     const QString legacy = QDir(dataFolder_).filePath(kLegacyFileName);
     if (!QFileInfo::exists(legacy)) return;
-    const QString id = newID();
+    const QString id = idSource()();
     const QString target = QDir(folder()).filePath(id + kSuffix);
     const QDateTime changed = QFileInfo(legacy).lastModified();
     if (!QFile::rename(legacy, target)) return;  // left in place; tried again next start
@@ -184,27 +244,44 @@ void DrawingLibrary::writeSideFile(const DrawingEntry& entry) const {
     writeAtomically(sideFilePath(entry.id), QJsonDocument(side).toJson(QJsonDocument::Compact));
 }
 
-DrawingEntry DrawingLibrary::addFile(const QString& id, const QByteArray& bytes, const QString& title, QSizeF size) {
-    DrawingEntry entry{id, title, QDateTime::currentDateTime(), {}, size, QDir(folder()).filePath(id + kSuffix)};
-    // The side file first: a drawing file is never listed under a title it was not given.
-    writeSideFile(entry);
-    try {
-        writeAtomically(entry.filePath, bytes);
-    } catch (const DrawingLibraryError&) {
-        QFile::remove(sideFilePath(id));
-        throw;
+DrawingEntry DrawingLibrary::addFile(const QByteArray& bytes, const QString& title, QSizeF size) {
+    // A fresh id whose names are all free; an id in use (however unlikely) is passed over, so
+    // adding a drawing never replaces a file.
+    for (int attempt = 0; attempt < kIDAttempts; ++attempt) {
+        const QString id = idSource()();
+        DrawingEntry entry{id, title, QDateTime::currentDateTime(), {}, size, QDir(folder()).filePath(id + kSuffix)};
+        if (id.isEmpty() || find(id) || QFileInfo::exists(entry.filePath)) continue;
+        // The side file first: a drawing file is never listed under a title it was not given.
+        QJsonObject side{{"title", entry.title}, {"created", entry.created.toString(Qt::ISODateWithMs)}};
+        if (!entry.size.isEmpty()) {
+            side.insert("width", entry.size.width());
+            side.insert("height", entry.size.height());
+        }
+        if (!writeNewFile(sideFilePath(id), QJsonDocument(side).toJson(QJsonDocument::Compact))) continue;
+        bool added = false;
+        try {
+            added = writeNewFile(entry.filePath, bytes);
+        } catch (const DrawingLibraryError&) {
+            QFile::remove(sideFilePath(id));
+            throw;
+        }
+        if (!added) {
+            QFile::remove(sideFilePath(id));
+            continue;
+        }
+        entry.changed = QFileInfo(entry.filePath).lastModified();
+        drawings_.push_back(entry);
+        sort();
+        emit drawingsChanged();
+        return entry;
     }
-    entry.changed = QFileInfo(entry.filePath).lastModified();
-    drawings_.push_back(entry);
-    sort();
-    emit drawingsChanged();
-    return entry;
+    throw DrawingLibraryError(QStringLiteral("No free name for a new drawing was found in \"%1\".").arg(folder()));
 }
 
 DrawingEntry DrawingLibrary::create(QString title) {
     if (title.trimmed().isEmpty()) title = nextTitle();
     const auto bytes = encodeDrawing(DrawingRecord{});
-    return addFile(newID(), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
+    return addFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
 }
 
 DrawingEntry DrawingLibrary::duplicate(const QString& id) {
@@ -213,7 +290,7 @@ DrawingEntry DrawingLibrary::duplicate(const QString& id) {
     QFile file(source->filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be read (%2).").arg(source->title, file.errorString()));
-    return addFile(newID(), file.readAll(), source->title + QStringLiteral(" copy"), source->size);
+    return addFile(file.readAll(), source->title + QStringLiteral(" copy"), source->size);
 }
 
 void DrawingLibrary::rename(const QString& id, const QString& title) {
@@ -248,12 +325,12 @@ DrawingEntry DrawingLibrary::importFile(const QString& path) {
     try {
         bytes = readDrawingFile(path.toStdString());
         decodeDrawing(bytes);
-    } catch (const DrawingFileError& error) {
+    } catch (const std::exception& error) {  // a damaged file, or one too large to hold
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be imported. %2").arg(name, QString::fromStdString(error.what())));
     }
     QString title = QFileInfo(path).completeBaseName().trimmed();
     if (title.isEmpty()) title = nextTitle();
-    return addFile(newID(), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
+    return addFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
 }
 
 void DrawingLibrary::exportFile(const QString& id, const QString& path) const {

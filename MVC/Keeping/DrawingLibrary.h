@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -61,9 +62,18 @@ public:
     QString thumbnailFolder() const;
 
     // Moves the single drawing of earlier versions in as the first drawing (once; the move
-    // is a rename), then reads the folder. Throws DrawingLibraryError when the folder
-    // cannot be made.
+    // is a rename), then reads the folder. Throws DrawingLibraryError, naming the folder and
+    // why, when the folder cannot be made or written.
     void load();
+
+    // New drawings get random ids from the system's entropy source; a test may give its own.
+    // Empty: the random ones again.
+    static void setIDSource(std::function<QString()> source);
+    static constexpr int kIDAttempts = 16;  // ids tried before giving up on adding a drawing
+
+    // Why the app keeps no library this run (told once at start), or nothing.
+    static QString unavailableReason();
+    static void setUnavailableReason(const QString& reason);
 
     // Every drawing, most recently changed first.
     const std::vector<DrawingEntry>& drawings() const { return drawings_; }
@@ -77,7 +87,8 @@ public:
     // "Drawing N" with the smallest N no drawing uses.
     QString nextTitle() const;
 
-    // A new, empty drawing (its file written at once). Throws DrawingLibraryError.
+    // A new, empty drawing (its file written at once, never over another file). Throws
+    // DrawingLibraryError.
     DrawingEntry create(QString title = {});
     // A copy of the drawing's file under a new id, titled "<title> copy".
     DrawingEntry duplicate(const QString& id);
@@ -105,7 +116,7 @@ private:
     void scan();
     void sort();
     DrawingEntry* find(const QString& id);
-    DrawingEntry addFile(const QString& id, const QByteArray& bytes, const QString& title, QSizeF size);
+    DrawingEntry addFile(const QByteArray& bytes, const QString& title, QSizeF size);
     void writeSideFile(const DrawingEntry& entry) const;
     QString sideFilePath(const QString& id) const;
 

@@ -185,8 +185,25 @@ void SketchPadVC::addKeys() {
 
 void SketchPadVC::showDrawings() {
     auto* library = DrawingLibrary::installed();
-    if (!library || presentedViewController()) return;
+    if (presentedViewController()) return;
+    if (!library) {
+        // No library this run: the reason told at start, again on asking.
+        if (const QString why = DrawingLibrary::unavailableReason(); !why.isEmpty()) showAlert(why);
+        return;
+    }
     present(new DrawingsVC(*library, DrawingKeeper::installed()), true);
+}
+
+void SketchPadVC::openFromOutside(const QString& id) {
+    auto* library = DrawingLibrary::installed();
+    auto* keeper = DrawingKeeper::installed();
+    const auto entry = library ? library->drawing(id) : std::nullopt;
+    if (!entry || !keeper) return;
+    if (presentedViewController()) {
+        showAlert(QStringLiteral("\"%1\" was added to your drawings.").arg(entry->title));
+        return;
+    }
+    if (const QString why = switchToDrawing(*library, *keeper, id); !why.isEmpty()) showAlert(why);
 }
 
 void SketchPadVC::newDrawing() {
@@ -196,7 +213,11 @@ void SketchPadVC::newDrawing() {
     }
     auto* library = DrawingLibrary::installed();
     auto* keeper = DrawingKeeper::installed();
-    if (presentedViewController() || !library || !keeper) return;
+    if (presentedViewController()) return;
+    if (!library || !keeper) {
+        if (const QString why = DrawingLibrary::unavailableReason(); !why.isEmpty()) showAlert(why);
+        return;
+    }
     // The open drawing is saved before a new one is made: when it cannot be, nothing is made.
     QString why = keeper->flush();
     if (!why.isEmpty()) {

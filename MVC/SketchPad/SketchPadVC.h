@@ -76,6 +76,10 @@ public:
     // Starts a new drawing (the open one is saved first); from the "Drawings" screen when
     // it is shown.
     void newDrawing();
+    // Opens the library's drawing `id` (asked from outside: a file handed over by a later
+    // launch). While another screen is over the drawing it stays there, and an alert says
+    // where the drawing is.
+    void openFromOutside(const QString& id);
 
     // ---- the panels' choices
     void didSelectWithBrush(std::shared_ptr<BrushSelectedModel> brush) override;

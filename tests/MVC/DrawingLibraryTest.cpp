@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 namespace {
 
@@ -239,6 +240,57 @@ TEST_F(DrawingLibraryTest, ThumbnailsAreMadeOnceAndRemadeWhenTheDrawingChanges) 
     waitUntilIdle(cache);
     EXPECT_EQ(QFileInfo(cached).lastModified(), made) << "read from the cache";
     EXPECT_EQ(ready.at(1).at(1).value<QImage>().size(), thumbnail.size());
+}
+
+// Adding a drawing never replaces a file, however its id comes out: an id whose file (or side
+// file) is there is passed over.
+TEST_F(DrawingLibraryTest, AnIDInUseIsPassedOverAndItsFilesStay) {
+    DrawingLibrary library(data.path());
+    library.load();
+    const QString kept = library.openID();
+    const QByteArray keptBytes = readAll(library.drawing(kept)->filePath);
+    const QByteArray keptSide = readAll(QDir(library.folder()).filePath(kept + ".json"));
+    writeFile(QDir(library.folder()).filePath("orphan.json"), "{\"title\":\"a side file left alone\"}");
+    QStringList ids = {kept, "orphan", kept, "fresh"};
+    DrawingLibrary::setIDSource([&] { return ids.takeFirst(); });
+    const DrawingEntry added = library.create();
+    DrawingLibrary::setIDSource({});
+    EXPECT_EQ(added.id, "fresh");
+    EXPECT_EQ(readAll(library.drawing(kept)->filePath), keptBytes) << "the drawing with that id is untouched";
+    EXPECT_EQ(readAll(QDir(library.folder()).filePath(kept + ".json")), keptSide);
+    EXPECT_EQ(readAll(QDir(library.folder()).filePath("orphan.json")), "{\"title\":\"a side file left alone\"}");
+    EXPECT_FALSE(QFile::exists(QDir(library.folder()).filePath("orphan.inkvale")));
+    EXPECT_EQ(library.drawings().size(), 2u);
+    const QStringList files = QDir(library.folder()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.filter(".new-").size(), 0) << files.join(", ").toStdString();
+
+    // The random ids are version 4 UUIDs and do not repeat.
+    const QString a = library.create().id, b = library.create().id;
+    EXPECT_NE(a, b);
+    EXPECT_EQ(QUuid::fromString(a).version(), QUuid::Random);
+}
+
+// A data folder that cannot hold the library is named with the reason, not a crash.
+TEST_F(DrawingLibraryTest, ADataFolderThatCannotBeMadeIsNamedWithTheReason) {
+    const QString file = QDir(data.path()).filePath("a-file");
+    writeFile(file, "not a folder");
+    struct Case { const char* label; QString data; QString blocker; };
+    const Case cases[] = {
+        {"the data folder is a file", file, file},
+        {"a folder on its path is a file", QDir(file).filePath("deeper"), file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DrawingLibrary library(c.data);
+        try {
+            library.load();
+            ADD_FAILURE() << "loaded";
+        } catch (const DrawingLibraryError& error) {
+            EXPECT_TRUE(error.message().contains(library.folder())) << error.what();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("\"%1\" is a file, not a folder").arg(c.blocker))) << error.what();
+        }
+        EXPECT_THROW(library.create(), DrawingLibraryError);
+    }
 }
 
 // A switch that fails says why: a drawing that cannot be shown is told as not opened (the

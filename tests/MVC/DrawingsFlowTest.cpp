@@ -480,6 +480,77 @@ TEST_F(DrawingsFlowTest, ExportingAPictureRunsNoEventLoopAndOutlivesItsScreen) {
     EXPECT_FALSE(QImage(picture).isNull());
 }
 
+// One app per drawings library: a second launch hands its file to the running app (which adds
+// and opens it) or just asks it to show itself, and ends with status 0. A lock left by a killed
+// app is taken over by the next launch.
+TEST_F(DrawingsFlowTest, ASecondLaunchOnTheSameLibraryHandsItsFileToTheFirst) {
+    const QString source = scratch.filePath("Seaside.inkvale");
+    {
+        App app(scratch.filePath("maker"), {1024, 768});
+        ASSERT_TRUE(app.ready());
+        app.stroke({0.2, 0.3}, {0.7, 0.4});
+        ASSERT_EQ(app.keeper.flush(), QString());
+        app.library.exportFile(app.library.openID(), source);
+    }
+    QFile sourceFile(source);
+    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sourceFile.readAll();
+
+    QTemporaryDir home;
+    const QString drawings = home.filePath("Inkvale/drawings");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", home.path());
+    const QString runtime = scratch.filePath("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    auto launch = [&](QProcess& process, const QStringList& arguments) {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(INKVALE_APP, arguments);
+        return process.waitForStarted(5000);
+    };
+    auto kept = [&] { return QDir(drawings).entryList({"*.inkvale"}, QDir::Files); };
+    auto openBytes = [&] {
+        QFile open(QDir(drawings).filePath("open-drawing"));
+        if (!open.open(QIODevice::ReadOnly)) return QByteArray();
+        QFile drawing(QDir(drawings).filePath(QString::fromUtf8(open.readAll()).trimmed() + ".inkvale"));
+        return drawing.open(QIODevice::ReadOnly) ? drawing.readAll() : QByteArray();
+    };
+
+    QProcess first;
+    ASSERT_TRUE(launch(first, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept().size() == 1; }, 15000));
+    QTest::qWait(2000);  // the drawing screen is up
+
+    struct Case { const char* label; QStringList arguments; int drawings; };
+    for (const Case& c : {Case{"a file", {source}, 2}, Case{"show yourself", {}, 2}}) {
+        SCOPED_TRACE(c.label);
+        QProcess second;
+        ASSERT_TRUE(launch(second, c.arguments));
+        ASSERT_TRUE(second.waitForFinished(15000)) << "the second launch ends";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kept().size() == c.drawings; }, 5000)) << kept().join(", ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openBytes() == bytes; }, 5000)) << "the file handed over is the open drawing";
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+
+    // Killed: its lock stays behind, and the next launch takes it over instead of handing over.
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    QProcess again;
+    ASSERT_TRUE(launch(again, {}));
+    EXPECT_FALSE(again.waitForFinished(4000)) << "the next launch runs as the library's app";
+    QProcess third;
+    ASSERT_TRUE(launch(third, {source}));
+    ASSERT_TRUE(third.waitForFinished(15000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept().size() == 3; }, 10000)) << kept().join(", ").toStdString();
+    again.kill();
+    again.waitForFinished(5000);
+}
+
 // ---------------------------------------------------------------- grabs
 
 // A few drawings with real strokes, then the screen at a phone and a tablet size.

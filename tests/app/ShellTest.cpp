@@ -3,6 +3,7 @@
 #include "ui/APOrientationManager.h"
 #include "app/AppDelegate.h"
 #include "app/RemoteConfigManagement.h"
+#include "app/SingleInstance.h"
 #include "ui/Shell.h"
 #include "ui/View.h"
 #include "services/testing/CountingRatingPrompt.h"
@@ -240,6 +241,39 @@ TEST_F(ShellTest, LaunchReadsTheDefaultsAndShrugsOffAFailedFetch) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(management.remoteConfig->configValue("welcome_message").toString(), "Welcome to Inkvale");
     management.onFetched = nullptr;
+}
+
+// What a later launch hands over is checked before anything is done with it: only absolute
+// file paths of a bounded length and number, in the one shape a launch writes.
+TEST(SingleInstance, ARequestIsReadOnlyInTheShapeALaunchWrites) {
+    using inkvale::SingleInstance;
+    const QString longPath = "/" + QString(SingleInstance::kMaxPathLength, 'a');
+    QByteArray many = "inkvale 1\n";
+    for (int i = 0; i <= SingleInstance::kMaxFiles; ++i) many += "open /d/" + QByteArray::number(i) + ".inkvale\n";
+    many += "end\n";
+    struct Row { const char* label; QByteArray bytes; std::optional<QStringList> files; };
+    const Row rows[] = {
+        {"show yourself", SingleInstance::request({}), QStringList()},
+        {"two files", SingleInstance::request({"/home/a/Sea.inkvale", "/tmp/b c.inkvale"}),
+         QStringList({"/home/a/Sea.inkvale", "/tmp/b c.inkvale"})},
+        {"a path made plain", "inkvale 1\nopen /home/a/../b/./Sea.inkvale\nend\n", QStringList({"/home/b/Sea.inkvale"})},
+        {"a relative path", "inkvale 1\nopen Sea.inkvale\nend\n", std::nullopt},
+        {"an empty path", "inkvale 1\nopen \nend\n", std::nullopt},
+        {"a control character", "inkvale 1\nopen /a\x1b[2J.inkvale\nend\n", std::nullopt},
+        {"a NUL", QByteArray("inkvale 1\nopen /a\0b\nend\n", 22), std::nullopt},
+        {"bytes that are not UTF-8", "inkvale 1\nopen /a\xff\xfe\nend\n", std::nullopt},
+        {"a path too long", SingleInstance::request({longPath}), std::nullopt},
+        {"too many files", many, std::nullopt},
+        {"another greeting", "inkvale 2\nend\n", std::nullopt},
+        {"another command", "inkvale 1\nrun /bin/sh\nend\n", std::nullopt},
+        {"no end", "inkvale 1\nopen /a.inkvale\n", std::nullopt},
+        {"more after the end", "inkvale 1\nend\nopen /a\nend\n", std::nullopt},
+        {"too large", QByteArray("inkvale 1\n") + QByteArray(SingleInstance::kMaxRequestBytes, '\n') + "end\n", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(SingleInstance::parseRequest(row.bytes), row.files);
+    }
 }
 
 }  // namespace

@@ -648,9 +648,13 @@ class Person:
             raise StepFailed(f"{changed} pixels of the paper differ from before Clear All")
 
     def save_copy(self):
+        self.pencil_stroke("the drawing to save")
+        self.saved_copy()
+
+    def saved_copy(self):
+        """Ctrl+S: a new PNG with the drawing in ~/Pictures/Inkvale, and the message closes with OK."""
         folder = os.path.join(self.home, "Pictures", "Inkvale")
         old = set(os.listdir(folder)) if os.path.isdir(folder) else set()
-        self.pencil_stroke("the drawing to save")
         self.step("press Ctrl+S to save a copy; a new PNG appears in ~/Pictures/Inkvale")
         key("ctrl+s")
 
@@ -740,6 +744,88 @@ class Person:
             raise StepFailed("the first drawing came back without its stroke")
 
 
+    def open_drawing_file(self):
+        """The open drawing's file in the library, once it is written."""
+        folder = os.path.join(self.home, ".local", "share", "Inkvale", "drawings")
+        with open(os.path.join(folder, "open-drawing")) as named:
+            return os.path.join(folder, named.read().strip() + ".inkvale")
+
+    def second_launch(self):
+        started = time.time()
+        box, _ = self.pencil_stroke("a stroke to hand over")
+        self.step("once the stroke is saved, copy the drawing file to ~/Documents/Harbour.inkvale")
+        path = self.open_drawing_file()
+        wait_for("the stroke saved", lambda: os.path.getmtime(path) > started)
+        documents = os.path.join(self.home, "Documents")
+        os.makedirs(documents, exist_ok=True)
+        copy = os.path.join(documents, "Harbour.inkvale")
+        shutil.copyfile(path, copy)
+        blank = self.clear_all()
+        if len(inked(blank, box)) > 20:
+            raise StepFailed("Clear All left the stroke")
+        window = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+        self.step("minimise the window")
+        xdotool("windowminimize", window)
+        wait_for("the window minimised", lambda: subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                                                text=True).stdout.strip() != window)
+        self.step("start inkvale ~/Documents/Harbour.inkvale: it ends at once, with status 0")
+        second = subprocess.run([self.args.app, copy], env=self.env, capture_output=True, timeout=30)
+        if second.returncode != 0:
+            raise StepFailed(f"the second inkvale ended with status {second.returncode}: {second.stdout[-300:]!r}")
+        self.step("the first window comes to the front and shows the handed-over drawing with its stroke")
+        wait_for("the window in front again", lambda: subprocess.run(
+            ["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip() == window)
+        shown = self.shot("the drawing handed over")
+        if len(inked(shown, box)) < 100:
+            raise StepFailed("the handed-over drawing does not show its stroke")
+        self.step("\"Drawings\" lists it as \"Harbour\"")
+        self.click("Drawings", "push button")
+        self.app.find("Harbour", "push button")
+        self.shot("the Drawings screen with Harbour")
+        key("Escape")
+        self.app.gone("New drawing", "push button")
+        self.step("start inkvale with nothing to open: it ends with status 0 and the first one stays")
+        third = subprocess.run([self.args.app], env=self.env, capture_output=True, timeout=30)
+        if third.returncode != 0:
+            raise StepFailed(f"the third inkvale ended with status {third.returncode}")
+        if not self.app.alive():
+            raise StepFailed("the first inkvale is gone")
+
+    def unwritable_folder(self):
+        self.step("start inkvale with its data folder (XDG_DATA_HOME) pointing at a file")
+        if self.app:
+            self.app.stop()
+        blocker = os.path.join(self.home, "not-a-folder")
+        with open(blocker, "w") as out:
+            out.write("a file where the data folder should be\n")
+        env = dict(self.env, XDG_DATA_HOME=blocker)
+        self.app = App(self.args.app, env, os.path.join(self.args.logs, "inkvale.log"))
+        try:
+            self.app.start()
+            self.step("an alert says that drawings cannot be kept, with the folder and the reason; OK closes it")
+
+            def told(name):
+                return name.startswith("Inkvale cannot keep your drawings")
+            self.app.find(told, "label", timeout=10)
+            text = self.app.lookup(told, "label")[0][0].get_name()
+            say(f"  told: {text}")
+            if blocker not in text or "is a file, not a folder" not in text:
+                raise StepFailed(f"the alert does not name the folder and the reason: {text}")
+            self.shot("the alert")
+            self.click("OK", "push button")
+            self.app.gone(told, "label")
+            self.pencil_stroke("a stroke with nothing kept")
+            if self.app.lookup(told, "label"):
+                raise StepFailed("the alert came again")
+            self.saved_copy()
+            self.step("close the window: inkvale ends with status 0")
+            status = self.app.quit_by_window()
+            if status != 0:
+                raise StepFailed(f"inkvale exited with status {status}")
+        finally:
+            self.app.stop()
+            self.app = None  # the next scenario starts with the usual folders
+
     def eyedropper(self):
         paper_box = self.clean_cell()
         box, drawn = self.pencil_stroke("a black pencil stroke")
@@ -791,6 +877,10 @@ SCENARIOS = [
     ("quit-and-restart", "quit and start again with the drawing kept", Person.quit_and_restart),
     ("drawings", "make a second drawing from the Drawings screen and go back to the first", Person.drawings),
     ("eyedropper", "pick the paper's white with I and a click, then a stroke's black the same way", Person.eyedropper),
+    ("second-launch", "start inkvale again with a drawing file: the running one opens it and comes to the front",
+     Person.second_launch),
+    ("unwritable-folder", "start with a data folder that is a file: told once, drawing and Save still work",
+     Person.unwritable_folder),
 ]
 
 
