@@ -73,7 +73,8 @@ void ThumbnailCache::next() {
 
 void ThumbnailCache::loaded() {
     auto job = job_;
-    if (job->failed) {
+    // No picture and no record: the worker stopped on something other than a refusal.
+    if (job->failed || (job->image.isNull() && !job->record)) {
         busy_ = false;
         library_.markUnreadable(job->id);
         emit unreadable(job->id);

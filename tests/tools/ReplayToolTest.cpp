@@ -1,4 +1,5 @@
 // penmark-replay as outside callers use it: exit codes, one-line errors, the PNG and stats.
+#include "CraftedDrawings.h"
 #include "gpu/Gpu.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,15 @@ TEST(ReplayTool, SaveAndLoadStepsBringBackTheDrawingAndItsHistory) {
     EXPECT_EQ(bad.err.rfind("penmark-replay: step 7 (load): The drawing file is damaged or is not an Inkvale drawing", 0), 0u) << bad.err;
     EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
     EXPECT_TRUE(badPng.empty());
+
+    // A crafted file of a few KB (stamp groups nested 100,000 deep) is refused the same way.
+    const auto nested = crafted::nestedGroups(100000);
+    std::ofstream(dir / "nested.inkvale", std::ios::binary).write(reinterpret_cast<const char*>(nested.data()), std::streamsize(nested.size()));
+    const auto [refused, refusedPng] = run("refused", json::parse(R"([{"load": "nested.inkvale"}])"));
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_EQ(refused.err,
+              "penmark-replay: step 7 (load): The drawing file is damaged: drawing.json is nested deeper than a drawing file allows.\n");
+    EXPECT_TRUE(refusedPng.empty());
     std::filesystem::remove_all(dir);
 }
 
