@@ -60,6 +60,9 @@ public:
     double forceSensitive = 0;                   // exponent on the pressure; 0 ignores it
     bool scaleWithCanvas = false;                // true: size and step are not divided by the zoom
     double forceOnTap = kDefaultForceOnTap;      // force of segments made without one
+    // Made for a drawing's strokes as the drawing was read (restoreDrawing): Canvas::brush(name)
+    // passes it by, so a drawing never stands in for a brush the host finds by its name.
+    bool fromDrawing = false;
     const platform::Color& color() const { return color_; }
     void setColor(const platform::Color& color);
     Rotation rotation() const { return rotation_; }

@@ -61,7 +61,7 @@ void Canvas::registerBrush(const std::shared_ptr<Brush>& brush) {
 std::shared_ptr<Brush> Canvas::brush(const std::optional<std::string>& name) const {
     if (!name) return nullptr;
     for (auto& brush : registeredBrushes_)
-        if (brush->name() == *name) return brush;
+        if (brush->name() == *name && !brush->fromDrawing) return brush;
     return nullptr;
 }
 

@@ -80,6 +80,7 @@ public:
     const std::shared_ptr<Brush>& currentBrush() const { return currentBrush_; }
     void setCurrentBrush(std::shared_ptr<Brush> brush) { currentBrush_ = std::move(brush); }
     const std::vector<std::shared_ptr<Brush>>& registeredBrushes() const { return registeredBrushes_; }
+    // The first registered brush of that name that no drawing brought (Brush::fromDrawing).
     std::shared_ptr<Brush> brush(const std::optional<std::string>& name) const;
 
     // ---- textures

@@ -825,6 +825,7 @@ void restore(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record,
         const auto& c = saved.color;
         brush->setColor(c ? platform::Color((*c)[0], (*c)[1], (*c)[2], (*c)[3]) : platform::Color::unreportable());
         brush->setRotation(saved.rotation);
+        brush->fromDrawing = true;
         canvas->registerBrush(brush);
         brushes.push_back(std::move(brush));
     }

@@ -6,6 +6,7 @@
 #include "CraftedDrawings.h"
 #include "DrawingFile.h"
 #include "EngineFixture.h"
+#include "Eraser.h"
 #include "LineStrip.h"
 
 #include <nlohmann/json.hpp>
@@ -201,6 +202,24 @@ TEST_F(DrawingFileTextures, AFileNeverChangesWhatAnIDTheCanvasHoldsPaints) {
         EXPECT_EQ(gpu::decodePNG(png.data(), png.size()).rgba, gpu::decodePNG(appImage.data(), appImage.size()).rgba)
             << "the app's brush is kept with another image";
     }
+}
+
+// A drawing's eraser named as the app names its own is not found by that name: the app's
+// eraser pick never takes up the drawing's settings or texture.
+TEST_F(DrawingFileTextures, ADrawingsBrushesAreNotFoundByName) {
+    auto maker = makeCanvas(100, 80);
+    const auto image = fileBytes(std::string(INKVALE_TEST_FIXTURES) + "/square.png");
+    auto theirs = maker->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>(maker->makeTexture(image, std::nullopt)->id));
+    theirs->pointStep = 40;
+    theirs->makeCurrent();
+    stroke(*maker, {{10, 10}, {90, 70}});
+    const auto file = encodeDrawing(recordDrawing(*maker));
+
+    auto canvas = makeCanvas(100, 80);
+    restoreDrawing(canvas, decodeDrawing(file));
+    EXPECT_FALSE(canvas->brush(std::string("Eraser"))) << "the drawing's eraser is found by the app's name";
+    auto ours = canvas->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>());
+    EXPECT_EQ(canvas->brush(std::string("Eraser")), ours);
 }
 
 }  // namespace
