@@ -73,6 +73,15 @@ void BM_EncodeOnWorker(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeOnWorker)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The worker's share of reading it back: the zip, drawing.json within its bounds, the lines,
+// and the PNGs (their digests and a trial decode).
+void BM_DecodeOnWorker(benchmark::State& state) {
+    const auto bytes = encodeDrawing(recordDrawing(shared()));
+    for (auto _ : state) benchmark::DoNotOptimize(decodeDrawing(bytes));
+    state.counters["fileBytes"] = double(bytes.size());
+}
+BENCHMARK(BM_DecodeOnWorker)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+
 // Redrawing the whole drawing, to the last texel.
 void BM_Redraw(benchmark::State& state) {
     Canvas& canvas = shared();
