@@ -1,5 +1,8 @@
 #include "LineStrip.h"
 
+// What a redraw paints is versioned: a change to the dots made here bumps kRenderVersion
+// (RenderVersion.h), so pictures kept by an earlier version are not shown.
+
 #include "Brush.h"
 #include "Canvas.h"
 #include "RenderTarget.h"

@@ -28,6 +28,7 @@ QFrame* separator(QWidget* parent, bool vertical) {
 
 QLabel* textLabel(const QString& text, int pixelSize, bool bold, QColor colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // titles and file names are shown as written, never as markup
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     QFont font = label->font();

@@ -1,7 +1,11 @@
 #include "RecentColours.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
+
+#include <optional>
 
 namespace recentcolours {
 
@@ -9,7 +13,14 @@ QString name(const QColor& colour) { return colour.toRgb().name(QColor::HexRgb).
 
 namespace {
 
+// The list as remembered but not written yet.
+std::optional<QStringList>& unwritten() {
+    static std::optional<QStringList> names;
+    return names;
+}
+
 QStringList keptNames() {
+    if (unwritten()) return *unwritten();
     QStringList names;
     for (const QString& kept : QSettings().value(kSettingsKey).toStringList()) {
         const QColor colour = QColor::fromString(kept);
@@ -34,7 +45,23 @@ void remember(const QColor& colour) {
     names.removeAll(name(colour));
     names.prepend(name(colour));
     while (names.size() > kLimit) names.removeLast();
-    QSettings().setValue(kSettingsKey, names);
+    const bool scheduled = unwritten().has_value();
+    unwritten() = names;
+    if (scheduled) return;
+    if (auto* app = QCoreApplication::instance()) {
+        static bool hooked = false;
+        if (!hooked) QObject::connect(app, &QCoreApplication::aboutToQuit, app, &flush);
+        hooked = true;
+        QTimer::singleShot(kWriteDelayMilliseconds, app, &flush);
+    } else {
+        flush();
+    }
+}
+
+void flush() {
+    if (!unwritten()) return;
+    QSettings().setValue(kSettingsKey, *unwritten());
+    unwritten().reset();
 }
 
 }  // namespace recentcolours

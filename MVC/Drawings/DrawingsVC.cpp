@@ -79,6 +79,7 @@ protected:
         column->addWidget(field);
         problem_ = new QLabel(root);
         problem_->setObjectName("renameProblem");
+        problem_->setTextFormat(Qt::PlainText);
         problem_->setStyleSheet(QString("color: %1; font-size: 12px;").arg(palette::destructive().name()));
         column->addWidget(problem_);
         auto* buttons = new QHBoxLayout;
@@ -389,28 +390,49 @@ void DrawingsVC::askRename(const QString& id) {
 void DrawingsVC::askDelete(const QString& id) {
     const auto entry = library_.drawing(id);
     if (!entry) return;
-    auto* card = UIAlertController::make(QStringLiteral("Delete “%1”?").arg(entry->displayTitle()),
-                                         QStringLiteral("The drawing goes to the trash."), UIAlertControllerStyle::alert);
-    card->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive, [this, id] {
-        try {
-            // The open drawing is left first, so the autosave never writes it back.
-            if (keeper_ && library_.drawing(id)->filePath == keeper_->filePath()) {
-                QString other;
-                for (const auto& e : library_.drawings())
-                    if (e.id != id && !e.unreadable) { other = e.id; break; }
-                if (other.isEmpty()) other = library_.create().id;
-                if (const QString why = switchToDrawing(library_, *keeper_, other); !why.isEmpty()) {
-                    alert(QStringLiteral("Cannot delete"), why);
-                    return;
-                }
-            }
-            library_.remove(id);
-        } catch (const std::exception& error) {
-            alert(QStringLiteral("Cannot delete"), QString::fromStdString(error.what()));
-        }
+    // Said as it will be: the trash only when the drawing can go there.
+    const bool toTrash = library_.canMoveToTrash(id);
+    auto* card = UIAlertController::make(
+        QStringLiteral("Delete “%1”?").arg(entry->displayTitle()),
+        toTrash ? QStringLiteral("The drawing goes to the trash.") : kDeleteForGoodMessage, UIAlertControllerStyle::alert);
+    card->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive, [this, id, toTrash] {
+        deleteDrawing(id, toTrash ? DrawingLibrary::Removal::toTrash : DrawingLibrary::Removal::forGood);
     }});
     card->addAction({QStringLiteral("Cancel"), UIAlertActionStyle::cancel, {}});
     present(card, true);
+}
+
+void DrawingsVC::deleteDrawing(const QString& id, DrawingLibrary::Removal how) {
+    const auto entry = library_.drawing(id);
+    if (!entry) return;
+    try {
+        // The open drawing is left first, so the autosave never writes it back.
+        if (keeper_ && entry->filePath == keeper_->filePath()) {
+            QString other;
+            for (const auto& e : library_.drawings())
+                if (e.id != id && !e.unreadable) {
+                    other = e.id;
+                    break;
+                }
+            if (other.isEmpty()) other = library_.create().id;
+            if (const QString why = switchToDrawing(library_, *keeper_, other); !why.isEmpty()) {
+                alert(QStringLiteral("Cannot delete"), why);
+                return;
+            }
+        }
+        library_.remove(id, how);
+    } catch (const TrashUnavailable& error) {
+        // It could not go to the trash after all: asked again, for good this time.
+        auto* card = UIAlertController::make(QStringLiteral("Delete “%1” for good?").arg(entry->displayTitle()),
+                                             error.message() + QStringLiteral(" ") + kDeleteForGoodMessage,
+                                             UIAlertControllerStyle::alert);
+        card->addAction({QStringLiteral("Delete for good"), UIAlertActionStyle::destructive,
+                         [this, id] { deleteDrawing(id, DrawingLibrary::Removal::forGood); }});
+        card->addAction({QStringLiteral("Cancel"), UIAlertActionStyle::cancel, {}});
+        present(card, true);
+    } catch (const std::exception& error) {
+        alert(QStringLiteral("Cannot delete"), QString::fromStdString(error.what()));
+    }
 }
 
 void DrawingsVC::askExportPicture(const QString& id, QWidget* anchor) {
@@ -457,8 +479,12 @@ void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path
 
     // Shown once the export has taken a while; window-modal, so the screens below take no
     // input meanwhile. It lives in the window, not in this screen.
-    QPointer<QProgressDialog> progress = new QProgressDialog(
-        QStringLiteral("Exporting “%1”…").arg(entry->title.toHtmlEscaped()), QString(), 0, 3, view()->window());
+    QPointer<QProgressDialog> progress = new QProgressDialog(view()->window());
+    auto* label = new QLabel(QStringLiteral("Exporting “%1”…").arg(entry->title));
+    label->setTextFormat(Qt::PlainText);
+    progress->setLabel(label);
+    progress->setCancelButton(nullptr);
+    progress->setRange(0, 3);
     progress->setObjectName("exportProgress");
     progress->setAccessibleName(QStringLiteral("Exporting"));
     progress->setWindowModality(Qt::WindowModal);

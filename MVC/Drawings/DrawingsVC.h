@@ -5,6 +5,7 @@
 // offers "Duplicate", "Rename", "Delete", "Export picture" and "Export drawing"; "Import"
 // adds drawing files; Escape or "Close" goes back to the open drawing. Thumbnails are asked
 // for only near the visible part of the grid, and dropped far from it.
+#include "Keeping/DrawingLibrary.h"
 #include "View/DrawingsView.h"
 #include "ui/ViewController.h"
 
@@ -15,7 +16,6 @@
 #include <optional>
 
 class DrawingKeeper;
-class DrawingLibrary;
 class DrawingTile;
 class ThumbnailCache;
 class QFileDialog;
@@ -40,7 +40,11 @@ public:
     void showActions(DrawingTile* tile);
     void duplicate(const QString& id);
     void askRename(const QString& id);
+    // Asks before deleting; the alert says whether the drawing goes to the trash or is
+    // deleted for good, as it will be.
     void askDelete(const QString& id);
+    static inline const QString kDeleteForGoodMessage =
+        QStringLiteral("There is no trash for it here: the drawing will be deleted for good.");
     void askExportPicture(const QString& id, QWidget* anchor);
     // Renders the drawing at `scale` times its size (here, on the GUI thread) and writes a PNG
     // to `path` on a worker; runs no event loop. `done` is called later from the event loop,
@@ -76,6 +80,7 @@ private:
     // Writes the open drawing when `id` is it (or is empty): true when nothing is left
     // unsaved, otherwise the alert titled `title` says why.
     bool saveOpenDrawing(const QString& title, const QString& id = {});
+    void deleteDrawing(const QString& id, DrawingLibrary::Removal how);
     QFileDialog* openFileDialog(const QString& caption, const QString& folder, const QString& fileName, const QString& filter,
                                 bool save, std::function<void(const QStringList&)> chosen);
 

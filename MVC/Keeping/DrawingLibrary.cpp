@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -305,12 +306,66 @@ void DrawingLibrary::rename(const QString& id, const QString& title) {
     emit drawingsChanged();
 }
 
-void DrawingLibrary::remove(const QString& id) {
+// The trash folders a file may go to, as the desktop's trash works: the home trash for a file
+// on the home folder's file system, else the trash at the top of its own file system.
+QStringList DrawingLibrary::trashFolders(const QString& path) {
+    const QString uid = QString::number(::getuid());
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (!storage.isValid()) return {};
+    if (storage.rootPath() == QStorageInfo(QDir::homePath()).rootPath())
+        return {QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Trash"))};
+    const QDir top(storage.rootPath());
+    return {top.filePath(QStringLiteral(".Trash/") + uid), top.filePath(QStringLiteral(".Trash-") + uid)};
+}
+
+bool DrawingLibrary::canMoveToTrash(const QString& id) const {
+    const auto entry = drawing(id);
+    if (!entry) return false;
+    // A trash folder that is there, or can be made where it goes.
+    auto usable = [](const QString& folder) {
+        const QFileInfo trash(folder);
+        if (trash.exists()) {
+            if (!trash.isDir() || !trash.isWritable()) return false;
+            for (const char* part : {"files", "info"})
+                if (const QFileInfo inside(QDir(folder).filePath(part)); inside.exists() && !inside.isDir()) return false;
+            return true;
+        }
+        const QFileInfo parent(trash.absolutePath());
+        return parent.isDir() && parent.isWritable();
+    };
+    const QStringList folders = trashFolders(entry->filePath);
+    return std::any_of(folders.begin(), folders.end(), usable);
+}
+
+void DrawingLibrary::remove(const QString& id, Removal how) {
     const auto entry = drawing(id);
     if (!entry) return;
     QFile file(entry->filePath);
-    if (file.exists() && !file.moveToTrash() && !file.remove())
-        throw DrawingLibraryError(QStringLiteral("\"%1\" could not be deleted (%2).").arg(entry->displayTitle(), file.errorString()));
+    if (how == Removal::toTrashElseForGood) how = canMoveToTrash(id) ? Removal::toTrash : Removal::forGood;
+    if (file.exists()) {
+        if (how == Removal::toTrash) {
+            const auto cannot = [&](const QString& why) {
+                return TrashUnavailable(QStringLiteral("\"%1\" cannot go to the trash (%2).").arg(entry->displayTitle(), why));
+            };
+            // Qt's move puts the file in a folder of the working directory when it finds no
+            // trash: it is not asked then.
+            if (!canMoveToTrash(id)) throw cannot(QStringLiteral("there is no trash for it"));
+            if (!file.moveToTrash()) throw cannot(file.errorString());
+            // Only a trash folder counts: a move that went anywhere else is undone.
+            const QFileInfo moved(file.fileName());
+            const QStringList folders = trashFolders(entry->filePath);
+            const bool inTrash = std::any_of(folders.begin(), folders.end(), [&](const QString& folder) {
+                return moved.absoluteDir().canonicalPath() == QDir(QDir(folder).filePath(QStringLiteral("files"))).canonicalPath();
+            });
+            if (!inTrash) {
+                QFile::remove(QDir(moved.absolutePath()).filePath(QStringLiteral("../info/%1.trashinfo").arg(moved.fileName())));
+                QFile::rename(moved.absoluteFilePath(), entry->filePath);
+                throw cannot(QStringLiteral("there is no trash for it"));
+            }
+        } else if (!file.remove()) {
+            throw DrawingLibraryError(QStringLiteral("\"%1\" could not be deleted (%2).").arg(entry->displayTitle(), file.errorString()));
+        }
+    }
     QFile::remove(sideFilePath(id));
     QFile::remove(QDir(thumbnailFolder()).filePath(id + ".png"));
     QFile::remove(screenPicturePath(entry->filePath));

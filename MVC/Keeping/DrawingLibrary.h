@@ -27,6 +27,12 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
+// A drawing that was to go to the trash cannot (there is none for its file); it is still there.
+class TrashUnavailable : public DrawingLibraryError {
+public:
+    using DrawingLibraryError::DrawingLibraryError;
+};
+
 struct DrawingEntry {
     QString id;
     QString title;  // as the person named it; see displayTitle()
@@ -94,9 +100,14 @@ public:
     DrawingEntry duplicate(const QString& id);
     // Empty and whitespace-only titles are refused (DrawingLibraryError).
     void rename(const QString& id, const QString& title);
-    // Moves the drawing to the desktop's trash when there is one, else removes it; its side
-    // file and thumbnail go too.
-    void remove(const QString& id);
+    // Whether the drawing's file can go to the desktop's trash (there is a trash folder for
+    // its file system that is there or can be made). remove() checks again.
+    bool canMoveToTrash(const QString& id) const;
+    enum class Removal { toTrashElseForGood, toTrash, forGood };
+    // Moves the drawing to the desktop's trash or removes it for good; its side file, picture
+    // and thumbnail go too. With toTrash, a drawing that cannot go to the trash throws
+    // TrashUnavailable and stays. Other failures throw DrawingLibraryError.
+    void remove(const QString& id, Removal how = Removal::toTrashElseForGood);
     // Adds a copy of the drawing file at `path` after reading it whole; a damaged or foreign
     // file is refused with a message naming it, and nothing changes.
     DrawingEntry importFile(const QString& path);
@@ -112,6 +123,7 @@ signals:
     void drawingsChanged();
 
 private:
+    static QStringList trashFolders(const QString& path);
     void migrate();
     void scan();
     void sort();

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr char kMagic[8] = {'I', 'N', 'K', 'S', 'C', 'R', 'N', '\n'};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;  // of this file's layout
 constexpr int kMaxSide = 16384;  // larger than any texture the screen target can have
 
 }  // namespace
@@ -39,8 +39,8 @@ QString writeScreenPicture(const QString& path, const ScreenPicture& picture) {
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(kMagic, sizeof kMagic);
-    out << kVersion << qint32(key.width) << qint32(key.height) << key.scale << key.zoom << key.contentScaleFactor
-        << key.nativeScale << key.contentOffset.x << key.contentOffset.y << quint64(picture.elements)
+    out << kVersion << quint32(picture.renderVersion) << qint32(key.width) << qint32(key.height) << key.scale << key.zoom
+        << key.contentScaleFactor << key.nativeScale << key.contentOffset.x << key.contentOffset.y << quint64(picture.elements)
         << picture.recordHash;
     // Fast compression: a drawing is mostly paper, and this runs while the app quits.
     out << qCompress(QByteArray::fromRawData(reinterpret_cast<const char*>(picture.pixels.data()),
@@ -67,8 +67,10 @@ std::optional<ScreenPicture> readScreenPicture(const QString& path) {
     quint64 elements = 0;
     ScreenPicture picture;
     auto& key = picture.key;
-    in >> version;
-    if (version != kVersion) return std::nullopt;
+    quint32 renderVersion = 0;
+    in >> version >> renderVersion;
+    if (in.status() != QDataStream::Ok || version != kVersion || renderVersion != kRenderVersion) return std::nullopt;
+    picture.renderVersion = renderVersion;
     in >> width >> height >> key.scale >> key.zoom >> key.contentScaleFactor >> key.nativeScale >> key.contentOffset.x >>
         key.contentOffset.y >> elements >> picture.recordHash;
     if (in.status() != QDataStream::Ok || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)

@@ -14,9 +14,10 @@ struct ThumbnailCache::Job {
     QString drawingPath;
     QString thumbnailPath;
     QSizeF canvasSize;
+    QDateTime drawingTime;                  // of the drawing file, read before its bytes
     QImage image;                           // the thumbnail, once there is one
     std::optional<DrawingRecord> record;    // decoded when the thumbnail must be made
-    bool failed = false;
+    bool failed = false;                    // the drawing file cannot be read
 };
 
 ThumbnailCache::ThumbnailCache(DrawingLibrary& library, QObject* parent) : QObject(parent), library_(library) {
@@ -54,16 +55,19 @@ void ThumbnailCache::next() {
         job_->drawingPath = entry->filePath;
         job_->thumbnailPath = QDir(library_.thumbnailFolder()).filePath(id + ".png");
         job_->canvasSize = entry->size;
-        // Worker: the cached picture when it is newer than the drawing, else the record.
+        // Worker: the cached picture when it carries the drawing's time, else the record. The
+        // time is read before the bytes, so a thumbnail never carries a time newer than what
+        // it shows.
         loader_.setFuture(QtConcurrent::run([job = job_] {
+            job->drawingTime = QFileInfo(job->drawingPath).lastModified();
             const QFileInfo thumbnail(job->thumbnailPath);
-            if (thumbnail.exists() && thumbnail.lastModified() >= QFileInfo(job->drawingPath).lastModified()) {
+            if (thumbnail.exists() && thumbnail.lastModified() == job->drawingTime) {
                 job->image.load(job->thumbnailPath, "PNG");
                 if (!job->image.isNull()) return;
             }
             try {
                 job->record = decodeDrawing(readDrawingFile(job->drawingPath.toStdString()));
-            } catch (const DrawingFileError&) {
+            } catch (const std::exception&) {  // a damaged file, or one too large to hold
                 job->failed = true;
             }
         }));
@@ -92,14 +96,14 @@ void ThumbnailCache::loaded() {
     try {
         const QSizeF extent = drawingExtent(*job->record, job->canvasSize);
         picture = renderDrawing(*job->record, extent, kPixelWidth / std::max(extent.width(), extent.height()));
-    } catch (const DrawingFileError&) {
-        job->failed = true;
+    } catch (const std::exception&) {
+        picture.reset();
     }
     job->record.reset();
     if (!picture) {
+        // The file reads: only its picture could not be made. The drawing stays as it is.
         busy_ = false;
-        library_.markUnreadable(job->id);
-        emit unreadable(job->id);
+        emit thumbnailFailed(job->id);
         QTimer::singleShot(0, this, &ThumbnailCache::next);
         return;
     }
@@ -109,7 +113,11 @@ void ThumbnailCache::loaded() {
     writer_.setFuture(QtConcurrent::run([job] {
         QDir().mkpath(QFileInfo(job->thumbnailPath).absolutePath());
         QSaveFile file(job->thumbnailPath);
-        if (file.open(QIODevice::WriteOnly) && job->image.save(&file, "PNG")) file.commit();
+        if (!file.open(QIODevice::WriteOnly) || !job->image.save(&file, "PNG") || !file.commit()) return;
+        // The thumbnail carries the time of the drawing it was made from.
+        QFile written(job->thumbnailPath);
+        if (!written.open(QIODevice::ReadWrite) || !written.setFileTime(job->drawingTime, QFileDevice::FileModificationTime))
+            QFile::remove(job->thumbnailPath);
     }));
 }
 

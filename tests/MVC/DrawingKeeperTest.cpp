@@ -147,6 +147,26 @@ TEST_F(DrawingKeeperTest, APictureKeptAtQuittingOpensTheDrawingOnlyWhenItIsOfIt)
         ASSERT_EQ(rawPixels(*first), shown) << "the kept picture is what a redraw shows";
     }
     ASSERT_NE(olderFile, keptFile);
+    // Another file with as many elements: the same strokes, one moved a little.
+    QByteArray movedFile;
+    {
+        DrawingRecord moved = decodeDrawing(std::vector<uint8_t>(keptFile.begin(), keptFile.end()));
+        auto lines = *moved.elements.front().lines;
+        for (MLLine& line : lines) line.begin.x += 1, line.end.x += 1;
+        moved.elements.front().lines = std::make_shared<const std::vector<MLLine>>(std::move(lines));
+        const auto bytes = encodeDrawing(moved);
+        movedFile = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    // The kept picture as an engine that draws differently would have kept it.
+    QByteArray otherRenderer;
+    {
+        writeAll(picturePath, keptPicture);
+        auto picture = readScreenPicture(picturePath);
+        ASSERT_TRUE(picture);
+        picture->renderVersion = kRenderVersion + 1;
+        ASSERT_EQ(writeScreenPicture(picturePath, *picture), QString());
+        otherRenderer = readAll(picturePath);
+    }
 
     struct Case {
         const char* label;
@@ -164,6 +184,8 @@ TEST_F(DrawingKeeperTest, APictureKeptAtQuittingOpensTheDrawingOnlyWhenItIsOfIt)
         {"not a picture", keptFile, "PK\x03\x04 nothing", {100, 80}, false, shown},
         {"no picture", keptFile, {}, {100, 80}, false, shown},
         {"a picture of a later record", olderFile, keptPicture, {100, 80}, false, olderPixels},
+        {"a picture of another file with as many elements", movedFile, keptPicture, {100, 80}, false, {}},
+        {"a picture drawn under another render version", keptFile, otherRenderer, {100, 80}, false, shown},
         {"a picture of another screen size", keptFile, keptPicture, {100, 90}, false, {}},
     };
     for (const Case& c : cases) {

@@ -235,11 +235,58 @@ TEST_F(DrawingLibraryTest, ThumbnailsAreMadeOnceAndRemadeWhenTheDrawingChanges) 
     const QString cached = QDir(library.thumbnailFolder()).filePath(id + ".png");
     ASSERT_TRUE(QFile::exists(cached));
 
-    const QDateTime made = QFileInfo(cached).lastModified();
+    const QDateTime drawn = QFileInfo(path).lastModified();
+    EXPECT_EQ(QFileInfo(cached).lastModified(), drawn) << "the thumbnail carries its drawing's time";
     cache.request(id);
     waitUntilIdle(cache);
-    EXPECT_EQ(QFileInfo(cached).lastModified(), made) << "read from the cache";
-    EXPECT_EQ(ready.at(1).at(1).value<QImage>().size(), thumbnail.size());
+    ASSERT_EQ(ready.count(), 2);
+    EXPECT_EQ(ready.at(1).at(1).value<QImage>(), thumbnail) << "read from the cache";
+
+    // The drawing is written again a moment after the thumbnail's read (its time only just
+    // newer): the thumbnail is of an older drawing and is made again.
+    {
+        auto canvas = makeCanvas(100, 80, 1);
+        DrawingKeeper keeper;
+        keeper.setFilePath(path);
+        keeper.keep(canvas);
+        stroke(*canvas, {{50, 5}, {50, 75}});
+        ASSERT_EQ(keeper.flush(), QString());
+    }
+    {
+        QFile drawing(path);
+        ASSERT_TRUE(drawing.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(drawing.setFileTime(drawn.addMSecs(1), QFileDevice::FileModificationTime));
+    }
+    cache.request(id);
+    waitUntilIdle(cache);
+    ASSERT_EQ(ready.count(), 3);
+    EXPECT_NE(ready.at(2).at(1).value<QImage>(), thumbnail) << "made again from the drawing as it is";
+    EXPECT_EQ(QFileInfo(cached).lastModified(), drawn.addMSecs(1));
+}
+
+// A drawing whose file reads but whose picture cannot be made (a stroke so far off that the
+// thumbnail has no height) keeps its place and actions: it is not unreadable.
+TEST_F(DrawingLibraryTest, ADrawingWhoseThumbnailCannotBeMadeIsStillReadable) {
+    DrawingLibrary library(data.path());
+    library.load();
+    const QString id = library.openID();
+    DrawingRecord record;
+    DrawingElement strip;
+    strip.type = DrawingElement::Type::strip;
+    strip.index = 1;
+    strip.color = {0, 0, 0, 1};
+    strip.lines = std::make_shared<const std::vector<MLLine>>(std::vector<MLLine>{{{10, 10}, {9e6, 10}, 4, 1, std::nullopt}});
+    record.elements.push_back(strip);
+    writeDrawingFile(library.drawing(id)->filePath.toStdString(), encodeDrawing(record));
+
+    ThumbnailCache cache(library);
+    QSignalSpy unreadable(&cache, &ThumbnailCache::unreadable);
+    QSignalSpy failed(&cache, &ThumbnailCache::thumbnailFailed);
+    cache.request(id);
+    waitUntilIdle(cache);
+    EXPECT_EQ(unreadable.count(), 0);
+    EXPECT_EQ(failed.count(), 1);
+    EXPECT_FALSE(library.drawing(id)->unreadable);
 }
 
 // Adding a drawing never replaces a file, however its id comes out: an id whose file (or side
@@ -291,6 +338,43 @@ TEST_F(DrawingLibraryTest, ADataFolderThatCannotBeMadeIsNamedWithTheReason) {
         }
         EXPECT_THROW(library.create(), DrawingLibraryError);
     }
+}
+
+// A drawing goes to the trash only where there is one; where there is none it is said so
+// beforehand, and a drawing sent there stays where it was (never in some other folder).
+TEST_F(DrawingLibraryTest, ADrawingGoesToTheTrashOnlyWhereThereIsOne) {
+    const QByteArray xdg = qgetenv("XDG_DATA_HOME");
+    struct Case { const char* label; QString dataHome; bool trashIsAFile; bool trash; };
+    const Case cases[] = {
+        {"a trash folder can be made", QDir(data.path()).filePath("home-a"), false, true},
+        {"the trash is a file", QDir(data.path()).filePath("home-b"), true, false},
+        {"the data home is not there", QDir(data.path()).filePath("home-c/missing/deeper"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (!c.dataHome.contains("missing")) QDir().mkpath(c.dataHome);
+        if (c.trashIsAFile) writeFile(QDir(c.dataHome).filePath("Trash"), "not a folder");
+        qputenv("XDG_DATA_HOME", c.dataHome.toUtf8());
+        DrawingLibrary library(QDir(data.path()).filePath(QStringLiteral("library-%1").arg(c.label)));
+        library.load();
+        const DrawingEntry first = library.create(), second = library.create();
+        EXPECT_EQ(library.canMoveToTrash(first.id), c.trash);
+        if (c.trash) {
+            library.remove(first.id, DrawingLibrary::Removal::toTrash);
+            EXPECT_TRUE(QFile::exists(QDir(c.dataHome).filePath("Trash/files/" + first.fileName())));
+        } else {
+            EXPECT_THROW(library.remove(first.id, DrawingLibrary::Removal::toTrash), TrashUnavailable);
+            EXPECT_TRUE(QFile::exists(first.filePath)) << "it stays";
+            EXPECT_TRUE(library.drawing(first.id));
+            EXPECT_FALSE(QFile::exists(QDir::current().filePath("files/" + first.fileName())));
+            library.remove(first.id, DrawingLibrary::Removal::forGood);
+        }
+        EXPECT_FALSE(QFile::exists(first.filePath));
+        library.remove(second.id);  // as it can
+        EXPECT_FALSE(QFile::exists(second.filePath));
+        EXPECT_EQ(library.drawings().size(), 0u);
+    }
+    qputenv("XDG_DATA_HOME", xdg);
 }
 
 // A switch that fails says why: a drawing that cannot be shown is told as not opened (the

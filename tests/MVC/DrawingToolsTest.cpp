@@ -46,6 +46,7 @@ public:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
         QSettings().clear();
     }
+    ~OwnSettings() { recentcolours::flush(); }  // written here, not into the next test's settings
 
 private:
     QTemporaryDir folder_;
@@ -316,6 +317,10 @@ TEST(RecentColours, NewestFirstEachOnceAtMostEightAndKept) {
     ASSERT_EQ(nine.size(), 8u);
     EXPECT_EQ(nine.front(), "#090909");
     EXPECT_EQ(nine.back(), "#020202");
+    // The settings are written once, a while after the strokes, not at every stroke's end.
+    EXPECT_TRUE(QSettings().value(recentcolours::kSettingsKey).toStringList().isEmpty());
+    QTest::qWait(recentcolours::kWriteDelayMilliseconds + 200);
+    EXPECT_EQ(QSettings().value(recentcolours::kSettingsKey).toStringList().size(), 8);
     // A restart reads them back; damaged entries are skipped.
     QSettings().setValue(recentcolours::kSettingsKey, QStringList{"#123456", "not a colour", "#123456", "#abcdef"});
     EXPECT_EQ(names(), (std::vector<std::string>{"#123456", "#ABCDEF"}));

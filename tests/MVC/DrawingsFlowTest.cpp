@@ -142,6 +142,16 @@ struct App {
     bool exposed = false;
 };
 
+// XDG_DATA_HOME (where the trash is) set to a folder while it lives, then back as it was.
+struct DataHome {
+    explicit DataHome(const QString& folder) : before(qgetenv("XDG_DATA_HOME")) {
+        QDir().mkpath(folder);
+        qputenv("XDG_DATA_HOME", folder.toUtf8());
+    }
+    ~DataHome() { qputenv("XDG_DATA_HOME", before); }
+    QByteArray before;
+};
+
 class DrawingsFlowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -152,9 +162,8 @@ protected:
 
 TEST_F(DrawingsFlowTest, MakeThreeComeBackExportImportDelete) {
     const QString data = scratch.filePath("data");
-    // The trash is the scratch folder's, not the machine's.
-    qputenv("XDG_DATA_HOME", scratch.filePath("xdg").toUtf8());
-    QDir().mkpath(scratch.filePath("xdg"));
+    // The trash is the scratch folder's, not the machine's (for this test only).
+    const DataHome dataHome(scratch.filePath("xdg"));
     const QString outside = scratch.filePath("outside");
     QDir().mkpath(outside);
     QString importPath;
@@ -456,6 +465,35 @@ TEST_F(DrawingsFlowTest, TheOpenDrawingsLatestStrokesAreInItsCopyAndPictureAndDe
     app.stroke({0.2, 0.8}, {0.8, 0.8});
     EXPECT_EQ(app.keeper.flush(), QString());
     EXPECT_FALSE(QFile::exists(openFile)) << "the deleted drawing is never written again";
+}
+
+// The delete alert says what will happen: the trash where there is one, else deleted for good.
+TEST_F(DrawingsFlowTest, TheDeleteAlertSaysWhetherTheDrawingGoesToTheTrash) {
+    struct Case { const char* label; bool trashIsAFile; const char* says; };
+    for (const Case& c : {Case{"a trash", false, "The drawing goes to the trash."},
+                          Case{"no trash", true, "the drawing will be deleted for good"}}) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir home;
+        const DataHome dataHome(home.path());
+        if (c.trashIsAFile) {
+            QFile trash(home.filePath("Trash"));
+            ASSERT_TRUE(trash.open(QIODevice::WriteOnly));
+        }
+        App app(home.filePath("data"), {1024, 768});
+        ASSERT_TRUE(app.ready());
+        const DrawingEntry other = app.library.create("Other");
+        app.pad()->showDrawings();
+        ASSERT_NE(app.drawings(), nullptr);
+        app.drawings()->askDelete(other.id);
+        QTest::qWait(350);
+        auto* alert = qobject_cast<inkvale::UIAlertController*>(app.drawings()->presentedViewController());
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->message().contains(c.says)) << alert->message().toStdString();
+        app.click(app.named("Delete"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.library.drawing(other.id); }, 2000));
+        EXPECT_FALSE(QFile::exists(other.filePath));
+        EXPECT_EQ(QFile::exists(home.filePath("Trash/files/" + other.fileName())), !c.trashIsAFile);
+    }
 }
 
 // Export picture runs no event loop of its own, and its write goes on to the end when the

@@ -363,10 +363,12 @@ TEST_F(SketchPadControllerTest, OnlyTheLeftButtonPaints) {
         SCOPED_TRACE(button == Qt::RightButton ? "right" : "middle");
         paint(button);
         EXPECT_TRUE(canvas().data().elements.empty());
+        EXPECT_EQ(canvas().data().currentElement, nullptr) << "no stroke began, so none is left open";
         EXPECT_EQ(pixels(), blank);
     }
     paint(Qt::LeftButton);
     EXPECT_EQ(canvas().data().elements.size(), 1u);
+    EXPECT_EQ(canvas().data().currentElement, nullptr);
     EXPECT_NE(pixels(), blank);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QAccessible>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -311,6 +313,24 @@ TEST_F(PresentationTest, AnActionDismissesTheAlertThenRunsItsHandler) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
     settle();
     EXPECT_EQ(ran, std::vector<std::string>{"ok after dismissal"});
+}
+
+// A title or message holding what looks like markup (a drawing titled so, a file name) is
+// shown and read out as written.
+TEST_F(PresentationTest, AnAlertShowsItsTextAsWritten) {
+    const QString title = "Delete “<b>Sea</b> & <i>sky</i>”?";
+    const QString message = "\"<img src=x>.inkvale\" could not be read.";
+    auto* alert = UIAlertController::make(title, message, UIAlertControllerStyle::alert);
+    alert->addAction({"OK", UIAlertActionStyle::cancel, {}});
+    root->present(alert, true);
+    settle();
+    QStringList read;
+    for (QLabel* label : alert->view()->findChildren<QLabel*>())
+        read << QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    EXPECT_TRUE(read.contains(title)) << read.join(" | ").toStdString();
+    EXPECT_TRUE(read.contains(message)) << read.join(" | ").toStdString();
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    settle();
 }
 
 TEST_F(PresentationTest, EscapeAndOutsideClicksChooseTheCancelAction) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace inkvale;
@@ -14,7 +15,9 @@ DrawingTile::DrawingTile(QString id, QString title, QDateTime changed, bool unre
     : QAbstractButton(parent), id_(std::move(id)), title_(std::move(title)), changed_(std::move(changed)), unreadable_(unreadable) {
     setObjectName("drawingTile");
     setAccessibleName(title_);
-    setToolTip(unreadable_ ? QStringLiteral("This file cannot be read; it can be deleted") : QStringLiteral("Open “%1”").arg(title_));
+    // Made rich text from plain text, so a title that looks like markup shows as written.
+    setToolTip(unreadable_ ? QStringLiteral("This file cannot be read; it can be deleted")
+                           : Qt::convertFromPlainText(QStringLiteral("Open “%1”").arg(title_), Qt::WhiteSpaceNormal));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 
