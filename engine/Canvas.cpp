@@ -58,6 +58,8 @@ void Canvas::registerBrush(const std::shared_ptr<Brush>& brush) {
     registeredBrushes_.push_back(brush);
 }
 
+void Canvas::unregisterBrush(const std::shared_ptr<Brush>& brush) { std::erase(registeredBrushes_, brush); }
+
 std::shared_ptr<Brush> Canvas::brush(const std::optional<std::string>& name) const {
     if (!name) return nullptr;
     for (auto& brush : registeredBrushes_)
@@ -87,6 +89,13 @@ std::shared_ptr<MLTexture> Canvas::makeTexture(const std::vector<uint8_t>& data,
 std::shared_ptr<MLTexture> Canvas::texture(const std::string& id) const {
     auto found = texturesByID_.find(id);
     return found == texturesByID_.end() ? nullptr : found->second;
+}
+
+void Canvas::unregisterTexture(const std::string& id) {
+    auto found = texturesByID_.find(id);
+    if (found == texturesByID_.end()) return;
+    std::erase(textures_, found->second);
+    texturesByID_.erase(found);
 }
 
 // ---------------------------------------------------------------- zoom and scroll

@@ -74,6 +74,9 @@ public:
         return brush;
     }
     void registerBrush(const std::shared_ptr<Brush>& brush);
+    // Lets go of a registered brush (one nothing paints with any more); nothing when it is not
+    // registered.
+    void unregisterBrush(const std::shared_ptr<Brush>& brush);
     // The whole file; throws gpu::Error when it cannot be opened or read.
     static std::vector<uint8_t> readFile(const std::string& path);
 
@@ -89,6 +92,9 @@ public:
     std::shared_ptr<MLTexture> makeTexture(const std::vector<uint8_t>& data, std::optional<std::string> id) override;
     // The texture registered under this id (case-sensitive), or nothing. Constant time.
     std::shared_ptr<MLTexture> texture(const std::string& id) const;
+    // Lets go of the texture registered under this id (stamps and brushes naming it then draw
+    // as for an id never registered); nothing when none is.
+    void unregisterTexture(const std::string& id);
 
     // ---- zoom and scroll of the screen target
     double scale() const;

@@ -268,6 +268,8 @@ void RedrawSnapshots::giveBack(std::shared_ptr<gpu::Texture> texture) {
     if (textures.size() > kSpareTextures) textures.erase(textures.begin());
 }
 
+void RedrawSnapshots::releaseSpares() { spares().clear(); }
+
 size_t RedrawSnapshots::spareBytes() {
     size_t total = 0;
     for (const auto& texture : spares()) total += size_t(texture->width()) * size_t(texture->height()) * 4;

@@ -96,6 +96,9 @@ public:
     static std::shared_ptr<gpu::Texture> spareTexture(int width, int height, gpu::PixelFormat format);
     static void giveBack(std::shared_ptr<gpu::Texture> texture);
     static size_t spareBytes();
+    // Lets the spare textures go (a host whose screen closed, or that stayed idle). GUI thread,
+    // while the device lives.
+    static void releaseSpares();
     static constexpr size_t kSpareTextures = kMaxSnapshots + kMaxRecent + 1;
 
     // Pictures held, the kept and the recent ones included.

@@ -1,6 +1,7 @@
 #include "DrawingKeeper.h"
 
 #include "Canvas.h"
+#include "Chartlet.h"
 #include "LineStrip.h"
 #include "Observers.h"
 #include "core/Log.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -106,6 +108,10 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
     if (auto why = flush(); !why.isEmpty()) return why;
     auto canvas = canvas_.lock();
     if (canvas) {
+        // The brushes the drawing left brought with it: nothing paints with them once it is gone.
+        std::vector<std::shared_ptr<Brush>> leftBrushes;
+        for (const auto& brush : canvas->registeredBrushes())
+            if (brush->fromDrawing) leftBrushes.push_back(brush);
         switching_ = true;
         try {
             std::optional<ScreenPicture> picture;
@@ -120,6 +126,7 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
             throw DrawingFileError(error.what());
         }
         switching_ = false;
+        releaseLeft(*canvas, leftBrushes);
     }
     // The drawing left is written whole: a picture of it would only go stale.
     if (!disabled_) QFile::remove(screenPicturePath(filePath_));
@@ -132,6 +139,41 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
     reported_ = false;
     disabled_ = false;
     return {};
+}
+
+namespace {
+
+// The ids of the textures the elements name: their stamps', and their strokes' brushes'.
+void collectTextures(const std::vector<CanvasData::Element>& elements, std::unordered_set<std::string>& ids) {
+    for (const auto& element : elements) {
+        if (auto* stamp = dynamic_cast<const Chartlet*>(element.get())) {
+            ids.insert(stamp->textureID);
+        } else if (auto* group = dynamic_cast<const ElementGroup<Chartlet>*>(element.get())) {
+            for (const auto& member : group->elements) ids.insert(member->textureID);
+        } else if (auto* strip = dynamic_cast<const LineStrip*>(element.get())) {
+            if (auto brush = strip->brush.lock(); brush && brush->textureID()) ids.insert(*brush->textureID());
+        }
+    }
+}
+
+}  // namespace
+
+void DrawingKeeper::releaseLeft(Canvas& canvas, const std::vector<std::shared_ptr<Brush>>& leftBrushes) {
+    for (const auto& brush : leftBrushes) canvas.unregisterBrush(brush);
+    std::unordered_set<std::string> used;
+    for (const auto& brush : canvas.registeredBrushes())
+        if (brush->textureID()) used.insert(*brush->textureID());
+    for (const auto* brush : {canvas.currentBrush().get(), canvas.defaultBrush().get()})
+        if (brush && brush->textureID()) used.insert(*brush->textureID());
+    const CanvasData& data = canvas.data();
+    collectTextures(data.elements, used);
+    collectTextures(data.undoArray, used);
+    for (const auto& cleared : data.clearedElements) collectTextures(cleared, used);
+    if (data.currentElement) collectTextures({data.currentElement}, used);
+    std::vector<std::string> unused;
+    for (const auto& texture : canvas.textures())
+        if (!used.count(texture->id)) unused.push_back(texture->id);
+    for (const auto& id : unused) canvas.unregisterTexture(id);
 }
 
 bool DrawingKeeper::isIdle() const {

@@ -21,7 +21,9 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+class Brush;
 class Canvas;
 class DataObserver;
 
@@ -121,6 +123,9 @@ private:
     // shown at opening (the strokes' dots and the pictures an undo starts from).
     void makeHistoryAhead();
     void startHistory(Canvas& canvas);
+    // After a switch: lets go of the brushes the drawing left brought and of every texture
+    // that neither the open record nor a brush still registered names.
+    void releaseLeft(Canvas& canvas, const std::vector<std::shared_ptr<Brush>>& leftBrushes);
     void stopHistory();
 
     void changed();

@@ -3,6 +3,10 @@
 #include "DrawingFile.h"
 #include "ScreenPicture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QString& id) {
     const auto entry = library.drawing(id);
     if (!entry) return QStringLiteral("That drawing is no longer there.");
@@ -30,7 +34,13 @@ QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QS
 }
 
 void attachKeeper(DrawingLibrary& library, DrawingKeeper& keeper) {
-    if (const auto open = library.drawing(library.openID())) keeper.setFilePath(open->filePath);
+    const auto open = library.drawing(library.openID());
+    if (open) keeper.setFilePath(open->filePath);
+    // Only the open drawing keeps a picture of its screen.
+    const QDir folder(library.folder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.screen")}, QDir::Files))
+        if (!open || QFileInfo(folder.filePath(name)).absoluteFilePath() != QFileInfo(screenPicturePath(open->filePath)).absoluteFilePath())
+            QFile::remove(folder.filePath(name));
     // Booked to the drawing that was written, which may no longer be the open one.
     QObject::connect(&keeper, &DrawingKeeper::saved, &library, [&library, &keeper](const QString& path) {
         for (const auto& entry : library.drawings())

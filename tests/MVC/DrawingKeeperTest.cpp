@@ -397,6 +397,59 @@ TEST_F(DrawingKeeperTest, AWriteIsBookedToTheDrawingItWrote) {
     EXPECT_FALSE(QFile::exists(screenPicturePath(a))) << "no picture of a drawing not open";
 }
 
+// A small picture of one colour, as PNG bytes.
+std::vector<uint8_t> solidPNG(QColor colour, int side = 16) {
+    QImage image(side, side, QImage::Format_RGBA8888);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {png.begin(), png.end()};
+}
+
+// Switching releases what only the drawing left used: its stamps' and brushes' textures and its
+// brushes; the app's own brush and its texture stay, and a drawing switched back to draws as
+// before.
+TEST_F(DrawingKeeperTest, ASwitchLetsGoOfWhatOnlyTheDrawingLeftUsed) {
+    std::vector<QString> paths;
+    for (int i = 0; i < 3; ++i) {
+        auto maker = makeCanvas(100, 80, 1);
+        const auto stamp = maker->makeTexture(solidPNG(QColor::fromHsv(120 * i, 255, 200)), std::nullopt);
+        maker->placeChartlet({30, 30}, {20, 20}, stamp->id, 0, false);
+        auto brush = maker->registerBrush<Brush>(std::nullopt, solidPNG(QColor::fromHsv(120 * i + 60, 255, 200), 8));
+        brush->pointSize = 6;
+        brush->setColor({0, 0, 1, 1});
+        maker->setCurrentBrush(brush);
+        stroke(*maker, {{10, 70}, {90, 60}});
+        paths.push_back(QDir(folder.path()).filePath(QStringLiteral("d%1.inkvale").arg(i)));
+        writeDrawingFile(paths.back().toStdString(), encodeDrawing(recordDrawing(*maker)));
+    }
+    auto canvas = makeCanvas(100, 80, 1);
+    // The app's own brush, registered as the brush catalog does.
+    canvas->makeTexture(solidPNG(Qt::black, 8), std::string("catalog/pencil.png"));
+    auto pencil = canvas->registerBrush<Brush>(std::nullopt, std::optional<std::string>("catalog/pencil.png"));
+    canvas->setCurrentBrush(pencil);
+    DrawingKeeper keeper;
+    keeper.setFilePath(paths[0]);
+    keeper.keep(canvas);
+    const auto first = rawPixels(*canvas);
+    const size_t textures = canvas->textures().size(), brushes = canvas->registeredBrushes().size();
+    for (int round = 0; round < 4; ++round)
+        for (const int i : {1, 2, 0}) {
+            SCOPED_TRACE(QStringLiteral("round %1, drawing %2").arg(round).arg(i).toStdString());
+            const auto bytes = readDrawingFile(paths[size_t(i)].toStdString());
+            ASSERT_EQ(keeper.switchTo(paths[size_t(i)], decodeDrawing(bytes), drawingFileHash(bytes)), QString());
+            EXPECT_EQ(canvas->textures().size(), textures);
+            EXPECT_EQ(canvas->registeredBrushes().size(), brushes);
+            EXPECT_TRUE(canvas->texture("catalog/pencil.png"));
+            EXPECT_EQ(canvas->currentBrush(), pencil);
+        }
+    EXPECT_EQ(rawPixels(*canvas), first) << "the drawing switched back to draws as before";
+    stroke(*canvas, {{10, 10}, {90, 20}});
+    EXPECT_EQ(keeper.flush(), QString());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -2,6 +2,7 @@
 // set-up and the start brush, the highlight line, shapes onto the canvas, double taps, the
 // rating prompt's count, full screen, the drawer's drag band, undo and redo, save and keys.
 #include "Canvas.h"
+#include "RedrawSnapshots.h"
 #include "LineStrip.h"
 #include "SketchPad/View/SketchPadView.h"
 #include "core/Log.h"
@@ -509,6 +510,30 @@ TEST_F(SketchPadViewTest, ASlowOpeningShowsItsProgressAndAQuickOneShowsNothing) 
     EXPECT_EQ(top, card) << "above the bars";
     card->report(1);
     EXPECT_FALSE(card->isVisible());
+}
+
+// The spare textures kept for the next undo pictures are let go after a while without input
+// and when the drawing screen closes.
+TEST_F(SketchPadViewTest, TheSpareTexturesGoAfterIdleAndWhenTheScreenCloses) {
+    settle();
+    auto spare = [&] {
+        auto descriptor = gpu::TextureDescriptor::texture2D(canvas().colorPixelFormat(), 64, 64, false);
+        descriptor.usage = gpu::TextureUsageShaderRead | gpu::TextureUsageRenderTarget;
+        RedrawSnapshots::giveBack(canvas().device()->newTexture(descriptor));
+        ASSERT_GT(RedrawSnapshots::spareBytes(), 0u);
+    };
+    view->drawingArea->setSpareIdleInterval(300);
+    spare();
+    drag(surface(), {60, 300}, {300, 340});
+    QTest::qWait(100);
+    EXPECT_GT(RedrawSnapshots::spareBytes(), 0u) << "kept while the person draws";
+    EXPECT_TRUE(QTest::qWaitFor([] { return RedrawSnapshots::spareBytes() == 0; }, 2000)) << "let go after idle";
+
+    spare();
+    delete view;
+    view = nullptr;
+    EXPECT_EQ(RedrawSnapshots::spareBytes(), 0u) << "let go when the screen closes";
+    view = inkvale::View::create<SketchPadView>();  // for TearDown
 }
 
 TEST_F(SketchPadViewTest, ScreenGrabs) {

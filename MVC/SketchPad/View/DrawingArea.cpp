@@ -1,6 +1,7 @@
 #include "DrawingArea.h"
 
 #include "Canvas.h"
+#include "RedrawSnapshots.h"
 
 #include <utility>
 
@@ -55,11 +56,15 @@ DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactor
     frameTimer_.setInterval(16);
     connect(&frameTimer_, &QTimer::timeout, canvasItem_, &platform::qt::CanvasItem::frame);
     frameTimer_.start();
+    spareIdle_.setSingleShot(true);
+    spareIdle_.setInterval(kSpareIdleMilliseconds);
+    connect(&spareIdle_, &QTimer::timeout, this, [] { RedrawSnapshots::releaseSpares(); });
 }
 
 DrawingArea::~DrawingArea() {
     frameTimer_.stop();
     scene_.clear();
+    RedrawSnapshots::releaseSpares();  // the canvas's pictures went to the spares with it
 }
 
 std::shared_ptr<Canvas> DrawingArea::canvas() const { return canvasItem_->canvas(); }
@@ -109,6 +114,7 @@ void DrawingArea::drawBackground(QPainter* painter, const QRectF& rect) {
 void DrawingArea::deliver(TouchBatch batch) {
     auto canvas = this->canvas();
     if (!canvas || batch.touches.empty()) return;
+    spareIdle_.start();
     for (auto& touch : batch.touches) {
         const QPointF local = canvasPoint({touch.preciseLocation.x, touch.preciseLocation.y});
         touch.preciseLocation = {local.x(), local.y()};

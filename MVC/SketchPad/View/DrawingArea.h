@@ -45,6 +45,12 @@ public:
     bool isPicking() const { return picking_; }
     sketchpad::EyedropperRing* eyedropperRing() const { return ring_; }
 
+    // ---- memory
+    // After this long without input the spare textures kept for the next undo pictures are
+    // let go (they go too when the area closes).
+    static constexpr int kSpareIdleMilliseconds = 30000;
+    void setSpareIdleInterval(int milliseconds) { spareIdle_.setInterval(milliseconds); }
+
 signals:
     void canvasReady();
     // A pick ended over the drawing: the colour seen where it ended.
@@ -73,6 +79,7 @@ private:
     platform::qt::CanvasItem* canvasItem_;
     VectorDrawView* overlay_ = nullptr;
     QTimer frameTimer_;
+    QTimer spareIdle_;
     platform::TwoFingerGestures gestures_{true};
     platform::qt::PrimaryFinger finger_;
     // What the holder has already taken of the running two-finger gesture.
