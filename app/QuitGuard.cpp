@@ -36,12 +36,12 @@ bool QuitGuard::tell(QWidget* window, const QString& why) {
     auto* alert = UIAlertController::make(
         QStringLiteral("Your drawing is not saved"),
         QStringLiteral("Inkvale could not save the open drawing (%1), so it stays open. Make room or fix the folder, then "
-                       "close Inkvale again; or quit now and lose the strokes that are not saved.")
+                       "close Inkvale again; or quit anyway and lose the strokes that are not saved.")
             .arg(why),
         UIAlertControllerStyle::alert);
     alert->setObjectName("quitAlert");
-    alert->addAction({QStringLiteral("Keep Inkvale open"), UIAlertActionStyle::cancel, {}});
-    alert->addAction({QStringLiteral("Quit without saving"), UIAlertActionStyle::destructive,
+    alert->addAction({QStringLiteral("Keep open"), UIAlertActionStyle::cancel, {}});
+    alert->addAction({QStringLiteral("Quit anyway"), UIAlertActionStyle::destructive,
                       [this, window = QPointer<QWidget>(window)] {
                           letGo_ = true;
                           if (window) window->close();

@@ -1,7 +1,7 @@
 #pragma once
 // Closing the main window writes the open drawing first. When that write fails the window
 // stays open and an alert says why: the person can make room and close it again (nothing is
-// lost), or choose to quit without the strokes that could not be saved.
+// lost), or quit anyway, without the strokes that could not be saved.
 #include <QObject>
 #include <QPointer>
 

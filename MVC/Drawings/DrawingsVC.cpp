@@ -128,6 +128,14 @@ private:
     QLabel* problem_ = nullptr;
 };
 
+// An alert action's handler runs after the alert has gone, from the event loop: by then the
+// screen may have gone too, and the handler then does nothing.
+std::function<void()> whileAlive(DrawingsVC* screen, std::function<void(DrawingsVC&)> work) {
+    return [screen = QPointer<DrawingsVC>(screen), work = std::move(work)] {
+        if (screen) work(*screen);
+    };
+}
+
 // Something to tell after the screen that asked has gone: over whatever the key window shows.
 void tellOverWindow(const QString& title, const QString& message) {
     for (Window* window : Window::windows()) {
@@ -336,13 +344,19 @@ void DrawingsVC::showActions(DrawingTile* tile) {
     if (!entry) return;
     auto* sheet = UIAlertController::make(entry->displayTitle(), {}, UIAlertControllerStyle::actionSheet);
     if (!entry->unreadable) {
-        sheet->addAction({QStringLiteral("Duplicate"), UIAlertActionStyle::defaultStyle, [this, id] { duplicate(id); }});
-        sheet->addAction({QStringLiteral("Rename"), UIAlertActionStyle::defaultStyle, [this, id] { askRename(id); }});
+        sheet->addAction({QStringLiteral("Duplicate"), UIAlertActionStyle::defaultStyle,
+                          whileAlive(this, [id](DrawingsVC& screen) { screen.duplicate(id); })});
+        sheet->addAction({QStringLiteral("Rename"), UIAlertActionStyle::defaultStyle,
+                          whileAlive(this, [id](DrawingsVC& screen) { screen.askRename(id); })});
         sheet->addAction({QStringLiteral("Export picture"), UIAlertActionStyle::defaultStyle,
-                          [this, id, anchor = QPointer<QWidget>(tile->moreButton)] { askExportPicture(id, anchor); }});
-        sheet->addAction({QStringLiteral("Export drawing"), UIAlertActionStyle::defaultStyle, [this, id] { askExportDrawing(id); }});
+                          whileAlive(this, [id, anchor = QPointer<QWidget>(tile->moreButton)](DrawingsVC& screen) {
+                              screen.askExportPicture(id, anchor);
+                          })});
+        sheet->addAction({QStringLiteral("Export drawing"), UIAlertActionStyle::defaultStyle,
+                          whileAlive(this, [id](DrawingsVC& screen) { screen.askExportDrawing(id); })});
     }
-    sheet->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive, [this, id] { askDelete(id); }});
+    sheet->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive,
+                      whileAlive(this, [id](DrawingsVC& screen) { screen.askDelete(id); })});
     sheet->addAction({QStringLiteral("Cancel"), UIAlertActionStyle::cancel, {}});
     sheet->modalPresentationStyle = UIModalPresentationStyle::popover;
     auto* popover = sheet->popoverPresentationController();
@@ -395,9 +409,9 @@ void DrawingsVC::askDelete(const QString& id) {
     auto* card = UIAlertController::make(
         QStringLiteral("Delete “%1”?").arg(entry->displayTitle()),
         toTrash ? QStringLiteral("The drawing goes to the trash.") : kDeleteForGoodMessage, UIAlertControllerStyle::alert);
-    card->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive, [this, id, toTrash] {
-        deleteDrawing(id, toTrash ? DrawingLibrary::Removal::toTrash : DrawingLibrary::Removal::forGood);
-    }});
+    card->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive, whileAlive(this, [id, toTrash](DrawingsVC& screen) {
+                         screen.deleteDrawing(id, toTrash ? DrawingLibrary::Removal::toTrash : DrawingLibrary::Removal::forGood);
+                     })});
     card->addAction({QStringLiteral("Cancel"), UIAlertActionStyle::cancel, {}});
     present(card, true);
 }
@@ -427,7 +441,7 @@ void DrawingsVC::deleteDrawing(const QString& id, DrawingLibrary::Removal how) {
                                              error.message() + QStringLiteral(" ") + kDeleteForGoodMessage,
                                              UIAlertControllerStyle::alert);
         card->addAction({QStringLiteral("Delete for good"), UIAlertActionStyle::destructive,
-                         [this, id] { deleteDrawing(id, DrawingLibrary::Removal::forGood); }});
+                         whileAlive(this, [id](DrawingsVC& screen) { screen.deleteDrawing(id, DrawingLibrary::Removal::forGood); })});
         card->addAction({QStringLiteral("Cancel"), UIAlertActionStyle::cancel, {}});
         present(card, true);
     } catch (const std::exception& error) {
@@ -440,19 +454,9 @@ void DrawingsVC::askExportPicture(const QString& id, QWidget* anchor) {
     if (!entry) return;
     auto* sheet = UIAlertController::make(QStringLiteral("Export picture"), QStringLiteral("Size"), UIAlertControllerStyle::actionSheet);
     for (int scale : kExportScales) {
-        sheet->addAction({QStringLiteral("%1×").arg(scale), UIAlertActionStyle::defaultStyle, [this, id, scale] {
-            const auto entry = library_.drawing(id);
-            if (!entry) return;
-            const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral(" @%1x.png").arg(scale);
-            openFileDialog(QStringLiteral("Export picture"), folderOr(QStandardPaths::PicturesLocation), fileNameFor(entry->title, suffix),
-                           QStringLiteral("PNG pictures (*.png)"), true, [this, id, scale](const QStringList& paths) {
-                               exportPicture(id, scale, paths.front(), [screen = QPointer<DrawingsVC>(this)](const QString& why) {
-                                   if (why.isEmpty()) return;
-                                   if (screen) screen->alert(QStringLiteral("Picture not exported"), why);
-                                   else tellOverWindow(QStringLiteral("Picture not exported"), why);
-                               });
-                           });
-        }});
+        sheet->addAction({QStringLiteral("%1×").arg(scale), UIAlertActionStyle::defaultStyle, whileAlive(this, [id, scale](DrawingsVC& screen) {
+            screen.askExportPictureFile(id, scale);
+        })});
     }
     sheet->addAction({QStringLiteral("Cancel"), UIAlertActionStyle::cancel, {}});
     if (anchor) {
@@ -461,6 +465,20 @@ void DrawingsVC::askExportPicture(const QString& id, QWidget* anchor) {
         sheet->popoverPresentationController()->permittedArrowDirections = UIPopoverArrowDirection::any;
     }
     present(sheet, true);
+}
+
+void DrawingsVC::askExportPictureFile(const QString& id, int scale) {
+    const auto entry = library_.drawing(id);
+    if (!entry) return;
+    const QString suffix = scale == 1 ? QStringLiteral(".png") : QStringLiteral(" @%1x.png").arg(scale);
+    openFileDialog(QStringLiteral("Export picture"), folderOr(QStandardPaths::PicturesLocation), fileNameFor(entry->title, suffix),
+                   QStringLiteral("PNG pictures (*.png)"), true, [this, id, scale](const QStringList& paths) {
+                       exportPicture(id, scale, paths.front(), [screen = QPointer<DrawingsVC>(this)](const QString& why) {
+                           if (why.isEmpty()) return;
+                           if (screen) screen->alert(QStringLiteral("Picture not exported"), why);
+                           else tellOverWindow(QStringLiteral("Picture not exported"), why);
+                       });
+                   });
 }
 
 void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path, std::function<void(const QString&)> done) {

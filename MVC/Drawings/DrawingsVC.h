@@ -46,6 +46,8 @@ public:
     static inline const QString kDeleteForGoodMessage =
         QStringLiteral("There is no trash for it here: the drawing will be deleted for good.");
     void askExportPicture(const QString& id, QWidget* anchor);
+    // The save dialog for a picture of the drawing at `scale`; the export follows the choice.
+    void askExportPictureFile(const QString& id, int scale);
     // Renders the drawing at `scale` times its size (here, on the GUI thread) and writes a PNG
     // to `path` on a worker; runs no event loop. `done` is called later from the event loop,
     // even when this screen is gone by then: with nothing on success, otherwise why not

@@ -410,7 +410,7 @@ TEST_F(DrawingsFlowTest, NothingThatMustSaveFirstGoesOnWhileTheDrawingCannotBeSa
     QTest::qWait(350);
     EXPECT_TRUE(app.top()->isVisible());
     EXPECT_TRUE(alertMessage(app.pad()).contains("stays open")) << alertMessage(app.pad()).toStdString();
-    app.click(app.named("Keep Inkvale open"));
+    app.click(app.named("Keep open"));
     EXPECT_EQ(app.pad()->presentedViewController(), nullptr);
 
     // The folder is back: the window closes, and both strokes are in the file.
@@ -628,6 +628,33 @@ int grab(const QString& folder) {
         QTest::qWait(300);
         top->screen()->grabWindow(top->winId()).toImage().save(QDir(folder).filePath(QString("drawings-%1-actions.png").arg(size.name)));
         app.key(Qt::Key_Escape);
+        auto save = [&](const char* name) {
+            top->screen()->grabWindow(top->winId()).toImage().save(QDir(folder).filePath(QString(name).arg(size.name)));
+        };
+        // Delete where there is no trash: the alert says the drawing goes for good.
+        {
+            QTemporaryDir noTrash;
+            const DataHome dataHome(noTrash.path());
+            QFile(noTrash.filePath("Trash")).open(QIODevice::WriteOnly);
+            app.drawings()->askDelete(app.tile("Fern study")->id());
+            QTest::qWait(400);
+            save("drawings-%1-delete-for-good.png");
+            app.key(Qt::Key_Escape);
+        }
+        app.key(Qt::Key_Escape);
+        // Closing the window while the drawing cannot be saved (its folder replaced by a file).
+        inkvale::QuitGuard guard(app.keeper);
+        guard.watch(top, [&] { return app.pad(); });
+        const QString drawings = app.library.folder(), aside = drawings + "-aside";
+        QDir().rename(drawings, aside);
+        QFile(drawings).open(QIODevice::WriteOnly);
+        app.stroke({0.3, 0.8}, {0.7, 0.85});
+        top->close();
+        QTest::qWait(400);
+        save("quit-not-saved-%1.png");
+        app.click(app.named("Keep open"));
+        QFile::remove(drawings);
+        QDir().rename(aside, drawings);
         inkvale::overrideIsPad(std::nullopt);
     }
     return 0;
