@@ -11,6 +11,7 @@ grabs of a failed scenario, the accessibility tree and the app's output go to OU
 """
 
 import argparse
+import json
 import math
 import os
 import shutil
@@ -18,6 +19,7 @@ import subprocess
 import sys
 import time
 import traceback
+import zipfile
 
 import gi
 
@@ -751,11 +753,14 @@ class Person:
             return os.path.join(folder, named.read().strip() + ".inkvale")
 
     def second_launch(self):
-        started = time.time()
+        self.step("a new drawing from the Drawings screen, for one stroke alone")
+        self.click("Drawings", "push button")
+        self.click("New drawing", "push button")
+        self.app.gone("New drawing", "push button")
+        path = self.open_drawing_file()
         box, _ = self.pencil_stroke("a stroke to hand over")
         self.step("once the stroke is saved, copy the drawing file to ~/Documents/Harbour.inkvale")
-        path = self.open_drawing_file()
-        wait_for("the stroke saved", lambda: os.path.getmtime(path) > started)
+        wait_for("the stroke saved", lambda: kept_elements(path) == 1)
         documents = os.path.join(self.home, "Documents")
         os.makedirs(documents, exist_ok=True)
         copy = os.path.join(documents, "Harbour.inkvale")
@@ -854,6 +859,15 @@ class Person:
         dark = self.shot("after a stroke in the picked black")
         if len(inked(dark, again)) < 100:
             raise StepFailed("the stroke after picking the black stroke left next to nothing to see")
+
+
+def kept_elements(path):
+    """How many elements the drawing file holds; None while it cannot be read."""
+    try:
+        with zipfile.ZipFile(path) as archive:
+            return len(json.load(archive.open("drawing.json"))["elements"])
+    except Exception:
+        return None
 
 
 def readable_png(path):
