@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -47,6 +48,34 @@ double contentScaleFactor(const Canvas* canvas) {
 }
 
 CGSize Canvas::size() const { return drawableSize() / contentScaleFactor(); }
+
+PaperSize Canvas::paperSize() const {
+    const CGSize pixels = drawableSize();  // cut to whole pixels, as the targets are
+    return {int(pixels.width), int(pixels.height)};
+}
+
+void Canvas::setPaper(PaperSize paper, double contentScaleFactor, bool redraw) {
+    paper.width = std::clamp(paper.width, 1, PaperSize::kMostSide);
+    paper.height = std::clamp(paper.height, 1, PaperSize::kMostSide);
+    const double scale = contentScaleFactor > 0 && std::isfinite(contentScaleFactor) ? contentScaleFactor : 1;
+    if (paper == paperSize() && scale == this->contentScaleFactor()) return;
+    // Pictures of the drawing at the old size are no use at the new one.
+    history_.reset();
+    snapshots_.clear();
+    screenMatchesRecord_ = false;
+    setContentScaleFactor(scale);
+    setFrame({{0, 0}, {pointsForPixels(paper.width, scale), pointsForPixels(paper.height, scale)}});
+    if (redraw) layoutSubviews();
+    else MetalView::layoutSubviews();
+}
+
+double Canvas::pointsForPixels(int pixels, double scale) {
+    if (!(scale > 0)) scale = 1;
+    double side = pixels / scale;
+    while (int(side * scale) < pixels) side = std::nextafter(side, HUGE_VAL);
+    while (side > 0 && int(side * scale) > pixels) side = std::nextafter(side, 0.0);
+    return side;
+}
 
 void Canvas::addActionObserver(const std::shared_ptr<ActionObserver>& observer) {
     actionObservers_->compact();

@@ -24,6 +24,15 @@ class Printer;
 
 class Canvas;
 
+// A drawing's paper: its size in whole pixels, at most kMostSide a side (the largest canvas
+// the tools make). The app offers papers within a narrower range (MVC/Keeping/Paper.h).
+struct PaperSize {
+    int width = 0, height = 0;
+    static constexpr int kMostSide = 16384;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PaperSize&, const PaperSize&) = default;
+};
+
 // May veto taps, stamps and stroke starts; held weakly. With none, everything proceeds.
 class RenderingDelegate : public virtual AnyObject {
 public:
@@ -50,6 +59,16 @@ public:
 
     // The canvas's size in points (a zooming canvas reports its content size).
     virtual CGSize size() const;
+    // The paper: the canvas is the drawing's paper, its drawable the paper's pixels. Setting
+    // it lays the canvas out at that many pixels at the given content scale factor (its frame
+    // is the paper in points) and redraws the record (without `redraw`, only the screen
+    // target's viewport follows: for a record about to be replaced); the same paper and scale
+    // change nothing. Sides are brought within 1 to PaperSize::kMostSide.
+    PaperSize paperSize() const;
+    void setPaper(PaperSize paper, double contentScaleFactor, bool redraw = true);
+    // The side in points that makes exactly `pixels` whole pixels at `scale` (the targets cut
+    // points × scale to whole pixels).
+    static double pointsForPixels(int pixels, double scale);
     std::shared_ptr<RenderingDelegate> renderingDelegate() const { return renderingDelegate_.lock(); }
     void setRenderingDelegate(const std::shared_ptr<RenderingDelegate>& delegate) { renderingDelegate_ = delegate; }
     const std::shared_ptr<ActionObserverPool>& actionObservers() const { return actionObservers_; }

@@ -6,6 +6,7 @@
 #include "Keeping/DrawingPicture.h"
 #include "Keeping/DrawingSwitch.h"
 #include "Keeping/ThumbnailCache.h"
+#include "NewDrawingSheet.h"
 #include "View/DrawingTile.h"
 #include "ui/AlertController.h"
 #include "ui/Palette.h"
@@ -324,12 +325,13 @@ void DrawingsVC::openDrawing(const QString& id) {
 }
 
 void DrawingsVC::newDrawing() {
+    if (presentedViewController()) return;
     if (!saveOpenDrawing(QStringLiteral("Cannot make a drawing"))) return;
-    try {
-        openDrawing(library_.create().id);
-    } catch (const std::exception& error) {
-        alert(QStringLiteral("Cannot make a drawing"), QString::fromStdString(error.what()));
-    }
+    auto* sheet = new NewDrawingSheet(view()->window()->size(), view()->devicePixelRatioF(), [this](PaperSize paper, double scale) {
+        return makeDrawing(library_, keeper_, paper, scale);
+    });
+    sheet->afterCreating = [this] { close(); };
+    present(sheet, true);
 }
 
 void DrawingsVC::close() {
@@ -521,11 +523,11 @@ void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path
         return finish(QStringLiteral("\"%1\" could not be read. %2").arg(entry->fileName(), QString::fromStdString(error.what())));
     }
     progress->setValue(1);
-    const QSizeF extent = drawingExtent(record, entry->size);
-    const QSize pixels(int(std::ceil(extent.width() * scale)), int(std::ceil(extent.height() * scale)));
+    // The whole paper at `scale` × its pixels: the same picture the drawing screen saves at 1×.
+    const QSize pixels = paperPictureSize(record, scale, entry->size);
     std::optional<QImage> picture;
     try {
-        picture = renderDrawing(record, extent, scale);
+        picture = renderPaper(record, scale, entry->size);
     } catch (const std::exception& error) {
         return finish(QString::fromStdString(error.what()));
     }

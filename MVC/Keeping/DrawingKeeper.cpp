@@ -4,6 +4,7 @@
 #include "Chartlet.h"
 #include "LineStrip.h"
 #include "Observers.h"
+#include "Paper.h"
 #include "core/Log.h"
 
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
     if (auto canvas = canvas_.lock()) canvas->data().closeCurrentElement();
     if (auto why = flush(); !why.isEmpty()) return why;
     auto canvas = canvas_.lock();
+    bool migrated = false;
     if (canvas) {
         // The brushes the drawing left brought with it: nothing paints with them once it is gone.
         std::vector<std::shared_ptr<Brush>> leftBrushes;
@@ -115,10 +117,13 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
         switching_ = true;
         try {
             std::optional<ScreenPicture> picture;
-            if (!fileHash.isEmpty())
-                if (auto kept = readScreenPicture(screenPicturePath(path)); kept && kept->recordHash == fileHash)
-                    picture = std::move(kept);
-            restoreInto(*canvas, record, picture);
+            std::optional<PaperSize> keptScreen;
+            if (!fileHash.isEmpty() || !record.paper)
+                if (auto kept = readScreenPicture(screenPicturePath(path))) {
+                    keptScreen = PaperSize{kept->key.width, kept->key.height};
+                    if (!fileHash.isEmpty() && kept->recordHash == fileHash) picture = std::move(kept);
+                }
+            migrated = restoreInto(*canvas, record, picture, keptScreen);
         } catch (const std::exception& error) {
             switching_ = false;
             emit opening(1);
@@ -138,6 +143,7 @@ QString DrawingKeeper::switchTo(const QString& path, const DrawingRecord& record
     retry_.stop();
     reported_ = false;
     disabled_ = false;
+    if (migrated) changed();  // kept from now on with its paper
     return {};
 }
 
@@ -199,14 +205,23 @@ DrawingKeeper::Opened DrawingKeeper::open(const QString& path) {
         opened.error = QString::fromStdString(error.what());
         return opened;
     }
-    if (auto picture = readScreenPicture(screenPicturePath(path)); picture && picture->recordHash == opened.hash)
-        opened.picture = std::move(picture);
+    if (auto picture = readScreenPicture(screenPicturePath(path))) {
+        opened.keptScreen = PaperSize{picture->key.width, picture->key.height};
+        if (picture->recordHash == opened.hash) opened.picture = std::move(picture);
+    }
     return opened;
 }
 
-void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture) {
+bool DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture,
+                                std::optional<PaperSize> keptScreen) {
     openedFromPicture_ = false;
     stopHistory();
+    // The drawing on its paper; a blank one that says nothing of its size stays on the screen's.
+    // The record shown now is not drawn again at the new size: the restore draws the new one.
+    const auto paper = paperOf(record, keptScreen);
+    const CGRect formerFrame = canvas.frame();
+    const double formerScale = canvas.contentScaleFactor();
+    if (paper) canvas.setPaper(*paper, paperScale(record, formerScale), false);
     std::shared_ptr<gpu::Texture> shown;
     const auto key = canvas.screenPictureKey();
     if (picture && key && picture->key == *key && picture->elements == record.elements.size() && !record.currentElement &&
@@ -217,9 +232,18 @@ void DrawingKeeper::restoreInto(Canvas& canvas, const DrawingRecord& record, con
         if (shown) shown->replaceRegion({0, 0, key->width, key->height}, 0, picture->pixels.data(), size_t(key->width) * 4);
     }
     auto self = std::static_pointer_cast<Canvas>(canvas.shared_from_this());
-    restoreDrawing(self, record, [this](double fraction) { emit opening(fraction); }, shown);
+    try {
+        restoreDrawing(self, record, [this](double fraction) { emit opening(fraction); }, shown);
+    } catch (...) {
+        // The drawing shown stays as it was, on its own paper.
+        canvas.setContentScaleFactor(formerScale);
+        canvas.setFrame(formerFrame);
+        canvas.MetalView::layoutSubviews();
+        throw;
+    }
     openedFromPicture_ = bool(shown);
     if (openedFromPicture_) startHistory(canvas);
+    return paper && !record.paper;
 }
 
 void DrawingKeeper::startHistory(Canvas& canvas) {
@@ -259,9 +283,10 @@ void DrawingKeeper::restore(Canvas& canvas) {
     preloaded_ = {};
     if (opened.record) {
         try {
-            restoreInto(canvas, *opened.record, opened.picture);
+            const bool migrated = restoreInto(canvas, *opened.record, opened.picture, opened.keptScreen);
             cache_.remember(*opened.record);
             fileHash_ = opened.hash;
+            if (migrated) changed();  // kept from now on with its paper
         } catch (const DrawingFileError& error) {
             opened.error = QString::fromStdString(error.what());
         }

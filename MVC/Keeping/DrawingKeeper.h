@@ -102,6 +102,7 @@ private:
         QString error;
         QByteArray hash;
         std::optional<ScreenPicture> picture;
+        std::optional<PaperSize> keptScreen;  // the size of the picture kept beside it, of these bytes or not
     };
     static Opened open(const QString& path);
     // A file write on the worker: why it failed (or nothing) and the hash of the bytes written;
@@ -113,9 +114,12 @@ private:
         uint64_t changes = 0;
     };
     static Written writeRecord(const DrawingRecord& record, const QString& path);
-    // Restores the record into the canvas, showing the picture instead of a redraw when it is
-    // of this record and the canvas's screen.
-    void restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture);
+    // Restores the record into the canvas on its paper (an older drawing's from `keptScreen` and
+    // what it holds), showing the picture instead of a redraw when it is of this record and the
+    // canvas's screen. True when the drawing had no paper of its own and got one: it is saved
+    // with it.
+    bool restoreInto(Canvas& canvas, const DrawingRecord& record, const std::optional<ScreenPicture>& picture,
+                     std::optional<PaperSize> keptScreen);
     // Keeps a picture of the screen beside the file when nothing is unsaved and the screen
     // shows exactly the record in it; removes a picture that no longer is of the file.
     void keepPicture();

@@ -279,10 +279,17 @@ DrawingEntry DrawingLibrary::addFile(const QByteArray& bytes, const QString& tit
     throw DrawingLibraryError(QStringLiteral("No free name for a new drawing was found in \"%1\".").arg(folder()));
 }
 
-DrawingEntry DrawingLibrary::create(QString title) {
+DrawingEntry DrawingLibrary::create(QString title, std::optional<PaperSize> paper, double contentScale) {
     if (title.trimmed().isEmpty()) title = nextTitle();
-    const auto bytes = encodeDrawing(DrawingRecord{});
-    return addFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
+    DrawingRecord blank;
+    QSizeF points;
+    if (paper) {
+        blank.paper = paper;
+        blank.contentScaleFactor = contentScale > 0 ? contentScale : 1;
+        points = QSizeF(paper->width / blank.contentScaleFactor, paper->height / blank.contentScaleFactor);
+    }
+    const auto bytes = encodeDrawing(blank);
+    return addFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, points);
 }
 
 DrawingEntry DrawingLibrary::duplicate(const QString& id) {

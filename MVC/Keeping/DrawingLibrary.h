@@ -10,6 +10,8 @@
 // damaged) is still listed: without a side file it gets a title of its own, and one whose
 // content cannot be read is marked unreadable, titled "Unreadable: <file name>" and can be
 // deleted. GUI thread.
+#include "Canvas.h"  // PaperSize
+
 #include <QDateTime>
 #include <QObject>
 #include <QSizeF>
@@ -93,9 +95,10 @@ public:
     // "Drawing N" with the smallest N no drawing uses.
     QString nextTitle() const;
 
-    // A new, empty drawing (its file written at once, never over another file). Throws
-    // DrawingLibraryError.
-    DrawingEntry create(QString title = {});
+    // A new, empty drawing (its file written at once, never over another file) on `paper`
+    // (pixels) drawn at `contentScale` pixels a point; without a paper the screen it is first
+    // opened on decides. Throws DrawingLibraryError.
+    DrawingEntry create(QString title = {}, std::optional<PaperSize> paper = std::nullopt, double contentScale = 1);
     // A copy of the drawing's file under a new id, titled "<title> copy".
     DrawingEntry duplicate(const QString& id);
     // Empty and whitespace-only titles are refused (DrawingLibraryError).

@@ -1,6 +1,7 @@
 #include "DrawingPicture.h"
 
 #include "Canvas.h"
+#include "Paper.h"
 #include "RenderTarget.h"
 
 #include <QPainter>
@@ -12,41 +13,19 @@ namespace {
 
 constexpr QSizeF kBlankCanvas{1024, 768};
 
-void grow(double& right, double& bottom, double x, double y) {
-    right = std::max(right, x);
-    bottom = std::max(bottom, y);
-}
-
-void growBy(const std::vector<DrawingElement>& elements, double& right, double& bottom) {
-    for (const auto& element : elements) {
-        switch (element.type) {
-            case DrawingElement::Type::strip:
-                if (element.lines)
-                    for (const MLLine& line : *element.lines) {
-                        const double r = line.pointSize / 2;
-                        grow(right, bottom, std::max(line.begin.x, line.end.x) + r, std::max(line.begin.y, line.end.y) + r);
-                    }
-                break;
-            case DrawingElement::Type::chartlet: {
-                // The turned stamp fits in the circle around its corners.
-                const double r = std::hypot(element.size.width, element.size.height) / 2;
-                grow(right, bottom, element.center.x + r, element.center.y + r);
-                break;
-            }
-            case DrawingElement::Type::group: growBy(element.members, right, bottom); break;
-            case DrawingElement::Type::clear: break;
-        }
-    }
+// The paper in pixels, and the content scale its points are drawn at.
+PaperSize paperPixels(const DrawingRecord& record, QSizeF canvasSize, double& scale) {
+    scale = paperScale(record);
+    if (auto paper = paperOf(record, std::nullopt, canvasSize)) return *paper;
+    return {int(kBlankCanvas.width() * scale), int(kBlankCanvas.height() * scale)};
 }
 
 }  // namespace
 
 QSizeF drawingExtent(const DrawingRecord& record, QSizeF canvasSize) {
-    double right = 0, bottom = 0;
-    growBy(record.elements, right, bottom);
-    if (record.currentElement) growBy({*record.currentElement}, right, bottom);
-    const QSizeF base = canvasSize.isEmpty() ? kBlankCanvas : canvasSize;
-    return {std::ceil(std::max(base.width(), right)), std::ceil(std::max(base.height(), bottom))};
+    double scale = 1;
+    const PaperSize paper = paperPixels(record, canvasSize, scale);
+    return {Canvas::pointsForPixels(paper.width, scale), Canvas::pointsForPixels(paper.height, scale)};
 }
 
 std::optional<QImage> renderDrawing(const DrawingRecord& record, QSizeF extent, double scale) {
@@ -65,4 +44,21 @@ std::optional<QImage> renderDrawing(const DrawingRecord& record, QSizeF extent, 
     painter.drawImage(0, 0, straight);
     painter.end();
     return picture;
+}
+
+QSize paperPictureSize(const DrawingRecord& record, double factor, QSizeF canvasSize) {
+    double scale = 1;
+    const PaperSize paper = paperPixels(record, canvasSize, scale);
+    return {int(std::lround(paper.width * factor)), int(std::lround(paper.height * factor))};
+}
+
+std::optional<QImage> renderPaper(const DrawingRecord& record, double factor, QSizeF canvasSize) {
+    if (!(factor > 0)) return std::nullopt;
+    double scale = 1;
+    paperPixels(record, canvasSize, scale);
+    const QSize pixels = paperPictureSize(record, factor, canvasSize);
+    // The paper's points at `factor` × its content scale make exactly those pixels.
+    const double drawScale = scale * factor;
+    return renderDrawing(record, {Canvas::pointsForPixels(pixels.width(), drawScale), Canvas::pointsForPixels(pixels.height(), drawScale)},
+                         drawScale);
 }

@@ -33,6 +33,21 @@ QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QS
     return {};
 }
 
+QString makeDrawing(DrawingLibrary& library, DrawingKeeper* keeper, PaperSize paper, double contentScale) {
+    // The open drawing is saved first: when it cannot be, nothing is made.
+    if (keeper)
+        if (const QString why = keeper->flush(); !why.isEmpty())
+            return QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
+    try {
+        const QString id = library.create({}, paper, contentScale).id;
+        if (keeper) return switchToDrawing(library, *keeper, id);
+        library.setOpenID(id);
+        return {};
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
+}
+
 void attachKeeper(DrawingLibrary& library, DrawingKeeper& keeper) {
     const auto open = library.drawing(library.openID());
     if (open) keeper.setFilePath(open->filePath);

@@ -9,5 +9,9 @@
 // open drawing stays). A drawing that cannot be read is marked unreadable.
 QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QString& id);
 
+// A new drawing on `paper` (pixels at `contentScale` pixels a point), opened at once (with a
+// keeper; remembered as the open one without). Nothing on success, otherwise why not.
+QString makeDrawing(DrawingLibrary& library, DrawingKeeper* keeper, PaperSize paper, double contentScale);
+
 // Makes the keeper keep the library's open drawing, and tells the library of every save.
 void attachKeeper(DrawingLibrary& library, DrawingKeeper& keeper);

@@ -1,6 +1,7 @@
 #include "SketchPadVC.h"
 
 #include "Drawings/DrawingsVC.h"
+#include "Drawings/NewDrawingSheet.h"
 #include "Keeping/DrawingKeeper.h"
 #include "Keeping/DrawingLibrary.h"
 #include "Keeping/DrawingSwitch.h"
@@ -18,7 +19,9 @@
 #include "ui/Window.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
@@ -63,8 +66,8 @@ public:
     void showBrushPanel(QAbstractButton* from) override { if (controller_) controller_->showBrushPanel(from); }
     void showSizeOpacityPanel(QAbstractButton* from) override { if (controller_) controller_->showSizeOpacityPanel(from); }
     void showDrawings(QAbstractButton*) override { if (controller_) controller_->showDrawings(); }
-    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) override {
-        if (controller_) controller_->imageDidFinishSaving(image, error);
+    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo) override {
+        if (controller_) controller_->imageDidFinishSaving(image, error, savedTo);
     }
 
 private:
@@ -219,20 +222,17 @@ void SketchPadVC::newDrawing() {
         return;
     }
     // The open drawing is saved before a new one is made: when it cannot be, nothing is made.
-    QString why = keeper->flush();
-    if (!why.isEmpty()) {
-        why = QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
-    } else {
-        try {
-            why = switchToDrawing(*library, *keeper, library->create().id);
-        } catch (const std::exception& error) {
-            why = QString::fromStdString(error.what());
-        }
+    if (const QString why = keeper->flush(); !why.isEmpty()) {
+        auto* alert = UIAlertController::make(
+            kAlertTitle, QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why), UIAlertControllerStyle::alert);
+        alert->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
+        present(alert, true);
+        return;
     }
-    if (why.isEmpty()) return;
-    auto* alert = UIAlertController::make(kAlertTitle, why, UIAlertControllerStyle::alert);
-    alert->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
-    present(alert, true);
+    // Then the paper is asked for; a drawing that cannot be made says why on the card.
+    present(new NewDrawingSheet(view()->window()->size(), view()->devicePixelRatioF(),
+                                [library, keeper](PaperSize paper, double scale) { return makeDrawing(*library, keeper, paper, scale); }),
+            true);
 }
 
 // ---------------------------------------------------------------- presenting panels
@@ -388,8 +388,12 @@ void SketchPadVC::showAlert(const QString& message) {
     present(alert, true);
 }
 
-void SketchPadVC::imageDidFinishSaving(const QImage&, const std::optional<QString>& error) {
-    showAlert(error ? *error : QStringLiteral("Your Drawing has been saved to your photos."));
+void SketchPadVC::imageDidFinishSaving(const QImage&, const std::optional<QString>& error, const QString& savedTo) {
+    if (error) return showAlert(*error);
+    // The words stay; the folder the picture went to is shown beneath them.
+    QString message = QStringLiteral("Your Drawing has been saved to your photos.");
+    if (!savedTo.isEmpty()) message += QStringLiteral("\n") + QDir::toNativeSeparators(QFileInfo(savedTo).absolutePath());
+    showAlert(message);
 }
 
 void SketchPadVC::cameraAccessRefused() { showAlert("Please allow Camera Access from Settings"); }

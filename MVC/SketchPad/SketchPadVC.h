@@ -63,7 +63,7 @@ public:
     void showBrushPanel(QAbstractButton* from);
     void showSizeOpacityPanel(QAbstractButton* from);
     // A save finished: the report alert.
-    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error);
+    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo = {});
 
     // ---- the menus' actions
     void pickFromGallery();

@@ -8,6 +8,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./build/bench/app_bench
 #include "Canvas.h"
+#include "Observers.h"
 #include "SketchPad/View/SketchPadView.h"
 #include "core/Bundle.h"
 #include "core/Gestures.h"
@@ -23,6 +24,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,9 @@ struct Case {
     QSize window;
     bool drawerOpen = false;
     bool turnedAndZoomed = false;
+    // The paper shown at this zoom (1: a paper pixel on a screen pixel) and turned this far, as
+    // the mouse and keys set it.
+    double paperZoom = 0, paperTurn = 0;
 };
 
 struct Latencies {
@@ -186,18 +191,34 @@ SketchPadView* drawingScreen(const Case& c) {
         view->openOptionsDrawer();
         QTest::qWait(1000);
     }
+    return view;
+}
+
+// The case's view of the paper, from the paper fitted upright (a drawing replaced is fitted
+// anew, so this follows every resetData): turned 0.5 and pinched 1.5 about the centre with two
+// fingers, or zoomed and turned by the mouse and keys. Then the zoom label has gone.
+void showView(SketchPadView& view, const Case& c) {
+    auto* holder = view.viewDrawingHolder;
+    auto* navigation = view.drawingArea->navigation();
+    if (!c.turnedAndZoomed && !(c.paperZoom > 0)) return;
+    holder->setAngle(0);
+    navigation->fit();
     if (c.turnedAndZoomed) {
         GestureRecognizer turn;
         turn.state = GestureState::changed;
         turn.rotation = 0.5;
-        view->viewDrawingHolder->handleRotation(turn);
+        holder->handleRotation(turn);
         GestureRecognizer pinch;
         pinch.state = GestureState::changed;
         pinch.scale = 1.5;
-        view->viewDrawingHolder->handlePinch(pinch);
-        QTest::qWait(300);
+        holder->handlePinch(pinch);
     }
-    return view;
+    if (c.paperZoom > 0) {
+        const QPointF centre = QRectF(view.drawingArea->viewport()->rect()).center();
+        navigation->zoomTo(c.paperZoom, centre);
+        navigation->turnBy(c.paperTurn);
+    }
+    QTest::qWait(sketchpad::ZoomLabel::kShownMs + 200);
 }
 
 void BM_TouchToPresent(benchmark::State& state, Case c) {
@@ -219,6 +240,7 @@ void BM_TouchToPresent(benchmark::State& state, Case c) {
         floor.hide();
         showAndSettle(view.get());
         view->canvas()->resetData(true);
+        showView(*view, c);
         QCoreApplication::processEvents();
         PaintCounter paints(surface);
         measureStroke(surface, c.window, app);
@@ -250,9 +272,100 @@ BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_drawer_open, Case{"tablet-drawer-ope
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_turned_zoomed, Case{"tablet-turned-zoomed", {1280, 800}, false, true})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_paper_400_turned,
+                  Case{"tablet-paper-400-turned", {1280, 800}, false, false, 4.0, 0.5})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TouchToPresent, phone, Case{"phone", {390, 844}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TouchToPresent, phone_drawer_open, Case{"phone-drawer-open", {390, 844}, true})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A zoom or a move of the view over a 2048 × 2048 paper holding 10,000 strokes: from the input
+// event (Ctrl + wheel a notch, alternately in and out, about the pointer; or the wheel a notch,
+// alternately down and up) delivered to the drawing area to the swapped frame that shows it,
+// finished on the GPU. The view shows the picture the canvas keeps under a new transform: the
+// `redraws` counter (redraws of the screen target during the steps) must stay 0. Against the same
+// floor as the strokes: one full-window texture per frame.
+class RedrawCount final : public ActionObserver {
+public:
+    void canvasRedrawn(Canvas& canvas, RenderTarget& target) override {
+        if (&target == canvas.screenTarget()) ++count;
+    }
+    int count = 0;
+};
+
+void BM_ViewStep(benchmark::State& state, bool zoom) {
+    constexpr int kSteps = 120, kStrokes = 10000;
+    const QSize window(1280, 800);
+    auto* raw = inkvale::View::create<SketchPadView>();
+    std::unique_ptr<SketchPadView> view(raw);
+    view->resize(window);
+    showAndSettle(view.get());
+    if (!QTest::qWaitFor([&] { return view->canvas() != nullptr; }, 5000)) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    QTest::qWait(1500);
+    auto canvas = view->canvas();
+    canvas->setPaper({2048, 2048}, view->devicePixelRatioF());
+    // 10,000 short strokes spread over the paper, as touches make them.
+    for (int i = 0; i < kStrokes; ++i) {
+        const double x = 20 + (i * 37) % 2000, y = 20 + (i * 53 / 7) % 2000;
+        std::vector<platform::Touch> at{{{x, y}, 0, platform::TouchType::direct}};
+        canvas->touchesBegan(at);
+        for (int k = 1; k <= 3; ++k) {
+            at[0].preciseLocation = {x + 6.0 * k, y + 4.0 * k};
+            canvas->touchesMoved(at);
+        }
+        canvas->touchesEnded(at);
+    }
+    canvas->redraw();
+    canvas->takeDuePictures();
+    QTest::qWait(500);
+    auto* surface = qobject_cast<QOpenGLWidget*>(view->drawingArea->viewport());
+    auto counter = std::make_shared<RedrawCount>();
+    canvas->addActionObserver(counter);
+    FloorWidget floor;
+    floor.resize(window);
+    Latencies app, bare;
+    for (auto _ : state) {
+        view->hide();
+        showAndSettle(&floor);
+        measureStroke(&floor, window, bare);  // the floor's frames, as for strokes
+        floor.hide();
+        showAndSettle(view.get());
+        bool swapped = false;
+        const auto connection = QObject::connect(surface, &QOpenGLWidget::frameSwapped, surface, [&] { swapped = true; });
+        const QPointF at(window.width() * 0.4, window.height() * 0.45);
+        for (int i = 0; i < kSteps; ++i) {
+            const int notch = i % 2 ? -120 : 120;
+            QWheelEvent wheel(at, surface->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton,
+                              zoom ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+            swapped = false;
+            QElapsedTimer clock;
+            clock.start();
+            QApplication::sendEvent(surface, &wheel);
+            const double work = clock.nsecsElapsed() / 1e6;
+            while (!swapped && clock.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            surface->makeCurrent();
+            QOpenGLContext::currentContext()->functions()->glFinish();
+            surface->doneCurrent();
+            app.latency.push_back(clock.nsecsElapsed() / 1e6);
+            app.guiWork.push_back(work);
+        }
+        QObject::disconnect(connection);
+    }
+    const double median = percentile(app.latency, 0.5), floorMedian = percentile(bare.latency, 0.5);
+    state.counters["median_ms"] = median;
+    state.counters["p95_ms"] = percentile(app.latency, 0.95);
+    state.counters["gui_median_ms"] = percentile(app.guiWork, 0.5);
+    state.counters["floor_median_ms"] = floorMedian;
+    state.counters["x_floor_median"] = median / floorMedian;
+    state.counters["x_frame_median"] = median / (1000.0 / 60);
+    state.counters["redraws"] = counter->count;
+    state.counters["strokes"] = double(canvas->data().elements.size());
+}
+BENCHMARK_CAPTURE(BM_ViewStep, zoom_2048_10000, true)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ViewStep, pan_2048_10000, false)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

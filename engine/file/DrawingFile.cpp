@@ -32,7 +32,27 @@ namespace {
 // ---------------------------------------------------------------- limits and messages
 
 constexpr const char* kFormat = "inkvale-drawing";
-constexpr int kVersion = 1;
+// Version 2 added the paper; its "sections" name the parts a file holds beyond version 1's,
+// so that another part can join version 2 later: a reader refuses a file naming a part it
+// does not know, and reads every file that names only parts it knows.
+constexpr int kVersion = 2;
+constexpr int kOldestVersion = 1;
+constexpr const char* kPaperSection = "paper";
+const std::set<std::string>& knownSections() {
+    static const std::set<std::string> known{kPaperSection};
+    return known;
+}
+constexpr double kMaxContentScale = 16;
+
+// "1 and 2", "1, 2 and 3".
+std::string readableVersions() {
+    std::string out;
+    for (int v = kOldestVersion; v <= kVersion; ++v) {
+        if (v > kOldestVersion) out += v == kVersion ? " and " : ", ";
+        out += std::to_string(v);
+    }
+    return out;
+}
 constexpr const char* kDocumentEntry = "drawing.json";
 constexpr const char* kLinesEntry = "lines.bin";
 
@@ -262,6 +282,7 @@ DrawingRecord recordDrawing(Canvas& canvas, DrawingRecordCache* cache) {
     CanvasData& data = canvas.data();
     DrawingRecord& record = recorder.record;
     record.contentScaleFactor = canvas.contentScaleFactor();
+    record.paper = canvas.paperSize();
     for (const auto& cleared : data.clearedElements) record.clearedElements.push_back(recorder.list(cleared));
     record.elements = recorder.list(data.elements);
     if (data.currentElement) record.currentElement = recorder.element(data.currentElement, false);
@@ -377,6 +398,12 @@ public:
 
 std::vector<uint8_t> encodeDrawing(const DrawingRecord& record) {
     json document{{"format", kFormat}, {"version", kVersion}, {"contentScaleFactor", record.contentScaleFactor}};
+    json sections = json::array();
+    if (record.paper) {
+        sections.push_back(kPaperSection);
+        document[kPaperSection] = {record.paper->width, record.paper->height};
+    }
+    document["sections"] = std::move(sections);
 
     // Textures with the same image (a brush picked again registers its image again) share one entry.
     std::vector<std::pair<std::string, const std::vector<uint8_t>*>> images;
@@ -678,12 +705,36 @@ DrawingRecord decodeWithinBounds(const std::vector<uint8_t>& bytes) {
     if (document.value("format", json()) != kFormat) throw DrawingFileError("This file is not an Inkvale drawing.");
     const json& version = member(document, "version", "drawing.json");
     if (!version.is_number_integer()) damaged("its version is not a whole number");
-    if (version.get<int64_t>() != kVersion)
-        throw DrawingFileError("The drawing file has version " + std::to_string(version.get<int64_t>()) +
-                               ", which this version of Inkvale cannot read (it reads version " + std::to_string(kVersion) + ").");
+    const int64_t fileVersion = version.get<int64_t>();
+    if (fileVersion < kOldestVersion || fileVersion > kVersion)
+        throw DrawingFileError("The drawing file has version " + std::to_string(fileVersion) +
+                               ", which this version of Inkvale cannot read (it reads versions " + readableVersions() + ").");
 
     DrawingRecord record;
     record.contentScaleFactor = number(document, "contentScaleFactor", "drawing.json");
+    if (fileVersion >= 2) {
+        if (!(record.contentScaleFactor > 0 && record.contentScaleFactor <= kMaxContentScale))
+            damaged("its contentScaleFactor is out of range");
+        const json& sections = member(document, "sections", "drawing.json");
+        if (!sections.is_array()) damaged("sections is not a list");
+        std::set<std::string> named;
+        for (size_t i = 0; i < sections.size(); ++i) {
+            const std::string section = text(sections[i], "sections[" + std::to_string(i) + "]");
+            if (!knownSections().count(section))
+                throw DrawingFileError("The drawing file holds \"" + section +
+                                       "\", which this version of Inkvale cannot read. A newer version of Inkvale can open it.");
+            named.insert(section);
+        }
+        if (named.count(kPaperSection)) {
+            const json& paper = member(document, kPaperSection, "drawing.json");
+            if (!paper.is_array() || paper.size() != 2 || !paper[0].is_number_integer() || !paper[1].is_number_integer())
+                damaged("its paper is not two whole numbers");
+            const int64_t width = paper[0].get<int64_t>(), height = paper[1].get<int64_t>();
+            if (width < 1 || width > PaperSize::kMostSide || height < 1 || height > PaperSize::kMostSide)
+                damaged("its paper is out of range (1 to " + std::to_string(PaperSize::kMostSide) + " pixels a side)");
+            record.paper = PaperSize{int(width), int(height)};
+        }
+    }
 
     // Textures: every image is read, checked against its CRC and decoded before anything is used.
     TextureReader textures(zip);

@@ -9,6 +9,7 @@
 //   restoreDrawing  (GUI thread)  the data back into a canvas, which then redraws.
 #include "Image.h"
 #include "Brush.h"  // Rotation
+#include "Canvas.h"  // PaperSize
 #include "LineStrip.h"
 #include "Records.h"
 
@@ -88,7 +89,11 @@ struct DrawingElement {
 
 // A canvas's record as plain data: shared, never changed once made, readable from any thread.
 struct DrawingRecord {
-    double contentScaleFactor = 1;  // of the canvas that made it; informational
+    double contentScaleFactor = 1;  // of the canvas that made it: content points to pixels
+    // The paper, in pixels. None for a file kept before drawings had papers (version 1) and
+    // for a blank drawing made without one: the host decides (the app from the screen, or from
+    // what an older drawing holds).
+    std::optional<PaperSize> paper;
     // Every texture the brushes and stamps name; null when that id was not registered with
     // the canvas (its brush then draws untextured, its stamps draw nothing, as before).
     std::map<std::string, std::shared_ptr<const DrawingTexture>> textures;
@@ -118,8 +123,8 @@ private:
     std::map<std::string, std::shared_ptr<const DrawingTexture>> textures_;
 };
 
-// GUI thread. The canvas's record as it stands, the open element included. Textures not in
-// the cache are read back from the GPU (once per texture when a cache is given).
+// GUI thread. The canvas's record as it stands, the open element included, with its paper.
+// Textures not in the cache are read back from the GPU (once per texture when a cache is given).
 DrawingRecord recordDrawing(Canvas& canvas, DrawingRecordCache* cache = nullptr);
 
 // Any thread. The file's bytes; throws DrawingFileError when a texture cannot be encoded.
@@ -133,8 +138,10 @@ std::vector<uint8_t> encodeDrawing(const DrawingRecord& record);
 DrawingRecord decodeDrawing(const std::vector<uint8_t>& bytes);
 
 // GUI thread. Registers the record's textures and brushes with the canvas, replaces the
-// canvas's record with it and redraws. Throws DrawingFileError before the record is
-// replaced when a texture does not load or memory runs out (the canvas keeps its drawing). `progress`, when
+// canvas's record with it and redraws. The canvas keeps its size: a host that shows the
+// drawing on its paper sets that first (Canvas::setPaper). Throws DrawingFileError before the
+// record is replaced when a texture does not load or memory runs out (the canvas keeps its
+// drawing). `progress`, when
 // given, hears how far it has come (0 to 1) a few times a second while it runs: making the
 // elements, then the redraw (which makes the strokes' dots). With a `picture` of exactly the
 // record's elements under the canvas's screen key (Canvas::replaceData), the screen shows it

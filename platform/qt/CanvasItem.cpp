@@ -8,7 +8,24 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 
+#include <cmath>
+
 namespace platform::qt {
+
+namespace {
+
+class PaperWatch final : public ActionObserver {
+public:
+    explicit PaperWatch(std::function<void()> redrawn) : redrawn_(std::move(redrawn)) {}
+    void canvasRedrawn(Canvas& canvas, RenderTarget& target) override {
+        if (&target == canvas.screenTarget()) redrawn_();
+    }
+
+private:
+    std::function<void()> redrawn_;
+};
+
+}  // namespace
 
 CanvasItem::CanvasItem(QGraphicsItem* parent, CanvasFactory make) : QGraphicsObject(parent), make_(std::move(make)) {
     if (!make_)
@@ -27,14 +44,31 @@ void CanvasItem::layout(QSizeF size, double scale) {
     const bool first = !canvas_;
     if (first) {
         canvas_ = make_(size.width(), size.height(), scale);
+        paperWatch_ = std::make_shared<PaperWatch>([this] { followPaper(); });
+        canvas_->addActionObserver(paperWatch_);
     } else {
         canvas_->setFrame({{0, 0}, {size.width(), size.height()}});
         canvas_->setContentScaleFactor(scale);
     }
     canvas_->layoutSubviews();
+    followPaper();
     shownGeneration_ = ~0ull;
     if (first) emit canvasReady();
     frame();
+}
+
+bool CanvasItem::followPaper() {
+    if (!canvas_) return false;
+    const CGSize size = canvas_->bounds().size;
+    const QSizeF now(size.width, size.height);
+    if (now == size_) return false;
+    const bool known = !size_.isEmpty();
+    prepareGeometryChange();
+    size_ = now;
+    shownGeneration_ = ~0ull;
+    update();
+    if (known) emit paperChanged();
+    return true;
 }
 
 void CanvasItem::frame() {
@@ -42,6 +76,7 @@ void CanvasItem::frame() {
     canvas_->checkHeldStroke();  // a still pen sends nothing: the frame looks at the clock
     // The item draws the screen target itself, so a frame is no copy, only the fence its
     // paint waits on.
+    followPaper();
     if (drawNewFrame(*canvas_, shownGeneration_, [this] { shown_ = canvas_->presentScreenTarget(); })) update();
     takePicturesWhenIdle(this, canvas_, picturesQueued_);
 }
@@ -59,8 +94,12 @@ void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const double width = widget->width(), height = widget->height();
     const QTransform toClip = QTransform::fromScale(2 / width, -2 / height) * QTransform::fromTranslate(-1, 1);
     const QMatrix4x4 transform(toDevice * toClip);
+    // How large a texel shows: the item's points in device pixels, over the canvas's pixels a point.
+    const QTransform& device = painter->deviceTransform();
+    const double pointsOnScreen = std::sqrt(std::abs(device.m11() * device.m22() - device.m12() * device.m21()));
+    const double pixelsPerTexel = pointsOnScreen * widget->devicePixelRatioF() / canvas_->contentScaleFactor();
     painter->beginNativePainting();
-    renderer_.paint(*drawable, transform, QColor(Qt::white));  // the transparent canvas on paper
+    renderer_.paint(*drawable, transform, QColor(Qt::white), pixelsPerTexel);  // the transparent canvas on paper
     painter->endNativePainting();
 }
 

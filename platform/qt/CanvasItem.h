@@ -1,8 +1,9 @@
 #pragma once
 // A Canvas inside a Qt Graphics View scene: the item is the canvas's view (its local
 // coordinates are the canvas's view points), paints the canvas's drawable on paper white
-// with whatever transform the item has, and drives the canvas's frames. The view's viewport
-// must be a QOpenGLWidget in the engine's share group.
+// with whatever transform the item has, and drives the canvas's frames. The item is as large
+// as the canvas: when the canvas's paper changes (another drawing restored into it), the item
+// follows and says so. The view's viewport must be a QOpenGLWidget in the engine's share group.
 #include "DrawableRenderer.h"
 
 #include <QGraphicsObject>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class ActionObserver;
 class Canvas;
 namespace gpu { class Drawable; }
 
@@ -25,6 +27,8 @@ public:
 
     // Lays the canvas out at this size (points) and scale; makes it the first time.
     void layout(QSizeF size, double scale);
+    // The canvas's size in points (the paper's), as the item last saw it.
+    QSizeF size() const { return size_; }
     const std::shared_ptr<Canvas>& canvas() const { return canvas_; }
 
     QRectF boundingRect() const override { return {QPointF(0, 0), size_}; }
@@ -36,8 +40,12 @@ public:
 
 signals:
     void canvasReady();
+    // The canvas took another size (its paper changed); the item has it already.
+    void paperChanged();
 
 private:
+    // Takes the canvas's size when it changed; true then.
+    bool followPaper();
     CanvasFactory make_;
     std::shared_ptr<Canvas> canvas_;
     QSizeF size_;
@@ -45,6 +53,7 @@ private:
     uint64_t shownGeneration_ = ~0ull;
     std::shared_ptr<gpu::Drawable> shown_;  // the last frame presented
     bool picturesQueued_ = false;           // undo pictures wait for the event loop to be idle
+    std::shared_ptr<ActionObserver> paperWatch_;  // hears every redraw, at any new size
 };
 
 }  // namespace platform::qt

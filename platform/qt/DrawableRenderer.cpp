@@ -6,6 +6,9 @@
 #include "gpu/GLContext.h"
 #include "gpu/Gpu.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::qt {
 namespace {
 
@@ -19,27 +22,44 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+// Shown smaller than a pixel, a pixel averages samples spread over the texels it covers (its
+// footprint, from the screen-space derivatives, so turned pictures too). Fragment shaders are
+// kSample followed by their own part.
+const char* kSample = R"(#version 330 core
 uniform sampler2D picture;
+uniform int samples;
 in vec2 textCoord;
-out vec4 fragColor;
-void main() { fragColor = texture(picture, textCoord); }
+vec4 sampled() {
+    if (samples <= 1) return texture(picture, textCoord);
+    vec2 across = dFdx(textCoord), down = dFdy(textCoord);
+    vec4 sum = vec4(0.0);
+    for (int y = 0; y < samples; ++y)
+        for (int x = 0; x < samples; ++x) {
+            vec2 at = (vec2(float(x), float(y)) + 0.5) / float(samples) - 0.5;
+            sum += texture(picture, textCoord + at.x * across + at.y * down);
+        }
+    return sum / float(samples * samples);
+}
 )";
 
-const char* kFragmentOnPaper = R"(#version 330 core
-uniform sampler2D picture;
+const char* kFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = sampled(); }
+)";
+
+const char* kFragmentOnPaper = R"(
 uniform vec4 paper;
-in vec2 textCoord;
 out vec4 fragColor;
 void main() {
-    vec4 colour = texture(picture, textCoord);
+    vec4 colour = sampled();
     fragColor = colour + (1.0 - colour.a) * paper;
 }
 )";
 
-GLuint compile(GLenum stage, const char* source) {
+GLuint compile(GLenum stage, const char* source, const char* after = nullptr) {
     GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[] = {source, after};
+    glShaderSource(shader, after ? 2 : 1, parts, nullptr);
     glCompileShader(shader);
     return shader;
 }
@@ -56,10 +76,18 @@ QMatrix4x4 DrawableRenderer::fullViewport() {
     return m;
 }
 
-void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper) {
+int DrawableRenderer::samplesASide(double pixelsPerTexel) {
+    // Each sample is a bilinear one, the average of the 2 × 2 texels around it: one sample per
+    // two texels a side covers what the pixel shows.
+    if (!(pixelsPerTexel > 0) || pixelsPerTexel >= 0.5) return 1;
+    return std::min(kMaxSamplesASide, int(std::ceil(0.5 / pixelsPerTexel - 1e-6)));
+}
+
+void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper,
+                             double pixelsPerTexel) {
     Program& program = paper ? onPaper_ : over_;
     if (!program.name) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, paper ? kFragmentOnPaper : kFragment);
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kSample, paper ? kFragmentOnPaper : kFragment);
         program.name = glCreateProgram();
         glAttachShader(program.name, vs);
         glAttachShader(program.name, fs);
@@ -69,6 +97,7 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
         program.transform = glGetUniformLocation(program.name, "transform");
         program.picture = glGetUniformLocation(program.name, "picture");
         program.paper = glGetUniformLocation(program.name, "paper");
+        program.samples = glGetUniformLocation(program.name, "samples");
     }
     if (!vertexArray_) glGenVertexArrays(1, &vertexArray_);
     gpu::gl::waitForPresentedWork();
@@ -80,8 +109,20 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
     glUseProgram(program.name);
     glUniformMatrix4fv(program.transform, 1, GL_FALSE, transform.constData());
     glUniform1i(program.picture, 0);
+    glUniform1i(program.samples, samplesASide(pixelsPerTexel));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable.texture()));
+    const bool squares = pixelsPerTexel >= 2;
+    if (squares) {
+        if (!squares_) {
+            glGenSamplers(1, &squares_);
+            glSamplerParameteri(squares_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glSamplerParameteri(squares_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glSamplerParameteri(squares_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glSamplerParameteri(squares_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        glBindSampler(0, squares_);
+    }
     if (paper) {
         // Premultiplied like the texture; opaque, so nothing under the quad needs reading.
         const QColor p = paper->toRgb();
@@ -94,6 +135,7 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
     glBindVertexArray(vertexArray_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
+    if (squares) glBindSampler(0, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
 }
@@ -105,6 +147,8 @@ void DrawableRenderer::release() {
     }
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     vertexArray_ = 0;
+    if (squares_) glDeleteSamplers(1, &squares_);
+    squares_ = 0;
 }
 
 }  // namespace platform::qt

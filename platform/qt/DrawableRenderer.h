@@ -19,7 +19,16 @@ public:
     // the texture is laid over that opaque colour in the same pass and what lies under the
     // quad is replaced, not blended: the same pixels as filling the quad with the paper
     // first, for one pass instead of two.
-    void paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper = {});
+    //
+    // `pixelsPerTexel` is how large one texel shows on the screen (device pixels a side). Shown
+    // smaller than half a pixel, each pixel averages the texels it covers (bilinear samples two
+    // texels apart, up to 8 × 8 of them), so a thin line stays a line on a paper zoomed far out;
+    // shown at two pixels or more, texels are shown as the squares they are.
+    void paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper = {},
+               double pixelsPerTexel = 1);
+    static constexpr int kMaxSamplesASide = 8;
+    // How many samples a side a pixel averages when texels show `pixelsPerTexel` pixels large.
+    static int samplesASide(double pixelsPerTexel);
     // The unit square stretched over the whole viewport.
     static QMatrix4x4 fullViewport();
     // Frees the GL objects; call with the context that painted current.
@@ -28,10 +37,11 @@ public:
 private:
     struct Program {
         unsigned name = 0;
-        int transform = -1, picture = -1, paper = -1;
+        int transform = -1, picture = -1, paper = -1, samples = -1;
     };
     Program over_, onPaper_;
     unsigned vertexArray_ = 0;
+    unsigned squares_ = 0;  // a sampler that magnifies texels as squares
 };
 
 }  // namespace platform::qt

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 QT_END_NAMESPACE
@@ -186,7 +189,8 @@ TEST_F(DrawingKeeperTest, APictureKeptAtQuittingOpensTheDrawingOnlyWhenItIsOfIt)
         {"a picture of a later record", olderFile, keptPicture, {100, 80}, false, olderPixels},
         {"a picture of another file with as many elements", movedFile, keptPicture, {100, 80}, false, {}},
         {"a picture drawn under another render version", keptFile, otherRenderer, {100, 80}, false, shown},
-        {"a picture of another screen size", keptFile, keptPicture, {100, 90}, false, {}},
+        // The drawing is on its own paper, whatever the size of the window it opens in.
+        {"a window of another size", keptFile, keptPicture, {100, 90}, true, shown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -264,6 +268,68 @@ TEST_F(DrawingKeeperTest, AnUndoBeforeTheHistoryIsMadeIsToldLikeTheOpening) {
     ASSERT_TRUE(canvas->redo());
     EXPECT_EQ(opening.count(), 0);
     waitUntilIdle(keeper);
+}
+
+// A drawing kept by the version before drawings had papers (its file made by that version's
+// replay tool: tests/MVC/fixtures/older/older-drawing.json, drawn on 300 × 200 points with a
+// stroke that ran past the right edge) opens on the paper it was drawn on: the screen kept
+// beside it, grown to hold everything it draws, or as far as its strokes reach. From then on it
+// is kept as a version 2 file with that paper.
+TEST_F(DrawingKeeperTest, ADrawingKeptBeforePapersOpensOnThePaperItWasDrawnOn) {
+    const QByteArray older = readAll(QStringLiteral(INKVALE_MVC_FIXTURES "/older-drawing-v1.inkvale"));
+    ASSERT_FALSE(older.isEmpty());
+    const DrawingRecord record = decodeDrawing(std::vector<uint8_t>(older.begin(), older.end()));
+    ASSERT_FALSE(record.paper) << "the fixture is an older file";
+    // Where its strokes end, in pixels (scale 1).
+    double right = 0, bottom = 0;
+    for (const auto& element : record.elements)
+        for (const MLLine& line : *element.lines) {
+            right = std::max({right, line.begin.x + line.pointSize / 2, line.end.x + line.pointSize / 2});
+            bottom = std::max({bottom, line.begin.y + line.pointSize / 2, line.end.y + line.pointSize / 2});
+        }
+    ASSERT_GT(right, 300) << "a stroke ran past the screen it was drawn on";
+    const PaperSize reach{int(std::ceil(right)), int(std::ceil(bottom))};
+
+    struct Case {
+        const char* label;
+        std::optional<QSize> keptScreen;
+        PaperSize paper;
+    } cases[] = {
+        {"its kept screen, grown to what it holds", QSize(300, 200), {reach.width, 200}},
+        {"a larger kept screen", QSize(640, 480), {640, 480}},
+        {"no kept screen: as far as its strokes reach", std::nullopt, reach},
+    };
+    const QString drawingPath = QDir(folder.path()).filePath(DrawingKeeper::kFileName);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeAll(drawingPath, older);
+        QFile::remove(screenPicturePath(drawingPath));
+        if (c.keptScreen) {
+            ScreenPicture picture;  // of another record: only its size tells anything
+            picture.key.width = c.keptScreen->width();
+            picture.key.height = c.keptScreen->height();
+            picture.pixels.assign(size_t(picture.key.width) * picture.key.height * 4, 0);
+            ASSERT_EQ(writeScreenPicture(screenPicturePath(drawingPath), picture), QString());
+        }
+        auto canvas = makeCanvas(500, 400, 1);  // the window it opens in
+        DrawingKeeper keeper(folder.path());
+        QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+        keeper.keep(canvas);
+        EXPECT_EQ(problems.count(), 0);
+        EXPECT_EQ(canvas->paperSize(), c.paper);
+        EXPECT_EQ(canvas->data().elements.size(), record.elements.size());
+        // Everything it holds shows on its paper: the far end of the stroke past the old edge.
+        const auto pixels = rawPixels(*canvas);
+        const auto ink = coverage(pixels, c.paper.width, 20);
+        EXPECT_GE(ink.maxX, reach.width - 8) << "the stroke's end is on the paper";
+        // Kept with its paper from now on, the drawing unchanged.
+        EXPECT_FALSE(keeper.isIdle()) << "the new version is written";
+        waitUntilIdle(keeper);
+        const DrawingRecord kept = decodeDrawing(readDrawingFile(drawingPath.toStdString()));
+        ASSERT_TRUE(kept.paper);
+        EXPECT_EQ(*kept.paper, c.paper);
+        EXPECT_EQ(kept.elements.size(), record.elements.size());
+    }
 }
 
 TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {

@@ -35,7 +35,7 @@ public:
     void showBrushPanel(QAbstractButton*) override {}
     void showSizeOpacityPanel(QAbstractButton*) override {}
     void showDrawings(QAbstractButton*) override {}
-    void imageDidFinishSaving(const QImage&, const std::optional<QString>&) override {}
+    void imageDidFinishSaving(const QImage&, const std::optional<QString>&, const QString&) override {}
 };
 
 // Settings in a folder of the test's own, so nothing of a person's is read or changed.

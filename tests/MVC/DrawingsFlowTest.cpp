@@ -9,6 +9,7 @@
 // DIR (docs/screens/) instead of testing.
 #include "Canvas.h"
 #include "Drawings/DrawingsVC.h"
+#include "Drawings/NewDrawingSheet.h"
 #include "Drawings/View/DrawingTile.h"
 #include "Keeping/DrawingKeeper.h"
 #include "Keeping/DrawingLibrary.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,11 @@ struct App {
     SketchPadView* view() const { return pad()->rootView(); }
     std::shared_ptr<Canvas> canvas() const { return view()->canvas(); }
     DrawingsVC* drawings() const { return qobject_cast<DrawingsVC*>(pad()->presentedViewController()); }
+    // The "New drawing" card, over the drawing screen or over the "Drawings" screen.
+    NewDrawingSheet* newDrawingSheet() const {
+        if (auto* sheet = qobject_cast<NewDrawingSheet*>(pad()->presentedViewController())) return sheet;
+        return drawings() ? qobject_cast<NewDrawingSheet*>(drawings()->presentedViewController()) : nullptr;
+    }
     QWidget* top() const { return navigation->view()->window(); }
     QWindow* window() const { return top()->windowHandle(); }
     bool ready() {
@@ -178,8 +185,11 @@ TEST_F(DrawingsFlowTest, MakeThreeComeBackExportImportDelete) {
         ASSERT_EQ(app.elements(), 1u);
         ASSERT_EQ(app.undone(), 1u);
 
-        // Drawing 2 with Ctrl+N: a blank canvas.
+        // Drawing 2 with Ctrl+N: the paper is asked for, Return takes the screen's; a blank canvas.
         app.key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_NE(app.newDrawingSheet(), nullptr);
+        app.key(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.newDrawingSheet() == nullptr; }, 2000));
         ASSERT_EQ(app.elements(), 0u);
         ASSERT_EQ(app.library.drawings().size(), 2u);
         app.stroke({0.3, 0.2}, {0.4, 0.8});
@@ -189,6 +199,7 @@ TEST_F(DrawingsFlowTest, MakeThreeComeBackExportImportDelete) {
         app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_NE(app.drawings(), nullptr) << "Ctrl+Shift+O shows the Drawings screen";
         app.click(app.named("New drawing"));
+        app.click(app.named("Create"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 2000));
         EXPECT_EQ(app.elements(), 0u);
         app.stroke({0.1, 0.5}, {0.9, 0.5});
@@ -270,6 +281,79 @@ TEST_F(DrawingsFlowTest, MakeThreeComeBackExportImportDelete) {
     EXPECT_EQ(again.elements(), 2u) << "the imported copy of drawing 2";
 }
 
+// "New drawing" asks for the paper: the screen's at first (Return), a fixed size, or a custom
+// one that must be two whole numbers from 64 to 8192 (anything else is refused on the card,
+// which stays, and nothing is made). The drawing opens on its paper, fitted to the window.
+TEST_F(DrawingsFlowTest, NewDrawingAsksForThePaperAndRefusesASizeOutOfRange) {
+    App app(scratch.filePath("data"), {1024, 768});
+    ASSERT_TRUE(app.ready());
+    const double ratio = app.top()->devicePixelRatioF();
+    auto paper = [&] { return app.canvas()->paperSize(); };
+    auto* navigation = app.view()->drawingArea->navigation();
+    auto create = [&](const char* choice) {
+        app.key(Qt::Key_N, Qt::ControlModifier);
+        ASSERT_NE(app.newDrawingSheet(), nullptr);
+        QStringList offered;
+        for (auto* radio : app.newDrawingSheet()->view()->findChildren<QRadioButton*>()) offered << radio->accessibleName();
+        EXPECT_EQ(offered, QStringList({"Screen", "Square 2048", "A4 at 150 dpi", "Letter at 150 dpi", "Custom"}));
+        ASSERT_TRUE(app.named<QRadioButton>("Screen")->isChecked()) << "the screen's paper is the one chosen at first";
+        if (choice) app.click(app.named<QRadioButton>(choice));
+    };
+
+    struct Case {
+        const char* choice;
+        PaperSize paper;
+    } cases[] = {{"Square 2048", {2048, 2048}}, {"A4 at 150 dpi", {1240, 1754}}, {"Letter at 150 dpi", {1275, 1650}}};
+    size_t drawings = app.library.drawings().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        create(c.choice);
+        app.click(app.named("Create"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.newDrawingSheet() == nullptr; }, 2000));
+        EXPECT_EQ(app.library.drawings().size(), ++drawings);
+        EXPECT_EQ(paper(), c.paper);
+        EXPECT_LT(navigation->zoom(), 1) << "fitted to the window";
+        const QRectF shown = app.view()->viewDrawingHolder->mapRectToScene(QRectF(QPointF(), app.view()->viewDrawingHolder->size()));
+        EXPECT_TRUE(QRectF(app.view()->drawingArea->viewport()->rect()).adjusted(-1, -1, 1, 1).contains(shown)) << "all of it shows";
+    }
+
+    // Custom: a size out of range is refused with a message, and nothing is made.
+    create("Custom");
+    NewDrawingSheet* sheet = app.newDrawingSheet();
+    for (const char* width : {"20000", "63", "abc", ""}) {
+        SCOPED_TRACE(width);
+        app.click(sheet->widthField);
+        QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(sheet->widthField, width);
+        app.click(app.named("Create"));
+        EXPECT_EQ(app.newDrawingSheet(), sheet) << "the card stays";
+        EXPECT_EQ(sheet->problem->text(), "Width and height must be whole numbers from 64 to 8192 pixels.");
+        EXPECT_EQ(app.library.drawings().size(), drawings);
+    }
+    app.click(sheet->widthField);
+    QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sheet->widthField, "640");
+    app.click(sheet->heightField);
+    QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(sheet->heightField, "300");
+    app.key(Qt::Key_Return);  // in the field, as "Create"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.newDrawingSheet() == nullptr; }, 2000));
+    EXPECT_EQ(paper(), (PaperSize{640, 300}));
+    EXPECT_EQ(app.library.drawings().size(), ++drawings);
+
+    // Escape makes nothing; Return makes the screen's paper: the window at its pixel ratio.
+    create(nullptr);
+    app.key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.newDrawingSheet() == nullptr; }, 2000));
+    EXPECT_EQ(app.library.drawings().size(), drawings);
+    create(nullptr);
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.newDrawingSheet() == nullptr; }, 2000));
+    EXPECT_EQ(paper(), (PaperSize{int(1024 * ratio), int(768 * ratio)}));
+    EXPECT_EQ(navigation->zoom(), 1) << "the screen's paper fills the window as it always did";
+    EXPECT_EQ(app.library.drawings().size(), ++drawings);
+}
+
 // The child of the next test: two strokes, then at once (well inside the autosave's delay)
 // Ctrl+N; it says so and waits to be killed.
 int switchAndWait(const QString& data) {
@@ -279,6 +363,9 @@ int switchAndWait(const QString& data) {
     app.stroke({0.2, 0.3}, {0.7, 0.4});
     app.stroke({0.2, 0.6}, {0.7, 0.7});
     QTest::keyClick(app.window(), Qt::Key_N, Qt::ControlModifier);
+    if (!QTest::qWaitFor([&] { return app.newDrawingSheet() != nullptr && app.newDrawingSheet()->createButton->hasFocus(); }, 2000))
+        return 3;
+    QTest::keyClick(app.window(), Qt::Key_Return);  // the screen's paper
     QTest::qWait(50);
     std::fputs(app.elements() == 0 ? "switched\n" : "not switched\n", stdout);
     std::fflush(stdout);
@@ -604,7 +691,12 @@ int grab(const QString& folder) {
         if (!app.ready()) return 2;
         const char* titles[] = {"Harbour at dusk", "Fern study", "Sketch for Ana", "Circles", "Drawing 5", "Lines"};
         for (int d = 0; d < 6; ++d) {
-            if (d > 0) app.pad()->newDrawing();
+            if (d > 0) {
+                app.pad()->newDrawing();
+                if (!QTest::qWaitFor([&] { return app.newDrawingSheet() != nullptr; }, 2000)) return 5;
+                QTest::qWait(300);
+                app.key(Qt::Key_Return);
+            }
             QTest::qWait(200);
             for (int s = 0; s < 3 + d; ++s) {
                 const double y = 0.15 + 0.1 * s;
@@ -655,6 +747,19 @@ int grab(const QString& folder) {
         app.click(app.named("Keep open"));
         QFile::remove(drawings);
         QDir().rename(aside, drawings);
+        // The "New drawing" card with its paper choices, "Custom" refusing a size.
+        app.key(Qt::Key_Escape);
+        app.key(Qt::Key_N, Qt::ControlModifier);
+        NewDrawingSheet* sheet = app.newDrawingSheet();
+        if (!sheet) return 6;
+        QTest::qWait(300);
+        top->screen()->grabWindow(top->winId()).toImage().save(QDir(folder).filePath(QString("new-drawing-%1.png").arg(size.name)));
+        app.click(app.named<QRadioButton>("Custom"));
+        sheet->widthField->setText("20000");
+        app.click(app.named("Create"));
+        top->screen()->grabWindow(top->winId()).toImage().save(
+            QDir(folder).filePath(QString("new-drawing-%1-custom.png").arg(size.name)));
+        app.key(Qt::Key_Escape);
         inkvale::overrideIsPad(std::nullopt);
     }
     return 0;

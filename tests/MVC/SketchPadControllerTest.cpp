@@ -104,7 +104,7 @@ TEST_F(SketchPadControllerTest, SaveAndClearReportsTheOutcomeAndUndoRestores) {
         QString message;  // empty: the library's error text
     };
     const Row rows[] = {
-        {"saved", library, "Your Drawing has been saved to your photos."},
+        {"saved", library, "Your Drawing has been saved to your photos.\n" + QDir::toNativeSeparators(RecordingPhotoLibrary::kFolder)},
         {"unwritable Pictures", unwritable, {}},
     };
     open();

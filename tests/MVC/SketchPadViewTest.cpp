@@ -38,15 +38,17 @@ public:
     void showBrushPanel(QAbstractButton* from) override { asked("brushes", from); }
     void showSizeOpacityPanel(QAbstractButton* from) override { asked("size and opacity", from); }
     void showDrawings(QAbstractButton* from) override { asked("drawings", from); }
-    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) override {
+    void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo) override {
         saved.push_back(image);
         errors.push_back(error);
+        paths.push_back(savedTo);
     }
     void asked(const std::string& what, QAbstractButton* from) { requests.emplace_back(what, from); }
 
     std::vector<std::pair<std::string, QAbstractButton*>> requests;
     std::vector<QImage> saved;
     std::vector<std::optional<QString>> errors;
+    std::vector<QString> paths;
 };
 
 class SketchPadViewTest : public ::testing::Test {
@@ -455,18 +457,23 @@ TEST_F(SketchPadViewTest, APersonPaintsDrawsARectangleAndSavesAPngThatShowsIt) {
     EXPECT_EQ(darkIn(QRect(120, 340, 140, 80)), 0);   // inside it: paper
 }
 
+// The paper is the drawing's, not the window's: a larger window shows the same paper centred
+// at the same zoom, with the area's grey around it.
 TEST_F(SketchPadViewTest, TheHolderStaysCentredWhenTheWindowIsResized) {
     settle();
+    const QSizeF paper = view->viewDrawingHolder->size();
+    EXPECT_EQ(paper, QSizeF(390, 844));
     view->resize(1024, 768);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->drawingArea->size() == QSize(1024, 768); }, 2000));
     EXPECT_EQ(view->viewDrawingHolder->center(), QPointF(512, 384));
-    EXPECT_EQ(view->viewDrawingHolder->size(), QSizeF(1024, 768));
+    EXPECT_EQ(view->viewDrawingHolder->size(), paper);
+    EXPECT_EQ(view->viewDrawingHolder->zoomScale(), 1);
     EXPECT_EQ(view->brushContainerView->frame().bottom() + 1, 768);
     // A stroke still lands under the pointer.
-    drag(surface(), {700, 300}, {900, 300});
+    drag(surface(), {450, 300}, {650, 300});
     ASSERT_EQ(elements(), 1u);
     auto& strip = static_cast<LineStrip&>(*canvas().data().elements[0]);
-    EXPECT_NEAR(strip.lines.back().end.x, 900, 20);
+    EXPECT_NEAR(strip.lines.back().end.x, 650 - (512 - 195), 20);
 }
 
 }  // namespace
@@ -545,6 +552,8 @@ TEST_F(SketchPadViewTest, ScreenGrabs) {
     for (const auto& s : sizes) {
         view->resize(s.size);
         QTest::qWait(200);
+        canvas().setPaper({int(s.size.width() * view->devicePixelRatioF()), int(s.size.height() * view->devicePixelRatioF())},
+                          view->devicePixelRatioF());  // the screen's paper at this size
         canvas().resetData(true);
         view->brushColor = platform::Color::black();
         view->btnCrayonTapped(brushButton(1));

@@ -373,7 +373,7 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
         alert = presented<UIAlertController>();
         return alert && alert->preferredStyle() == UIAlertControllerStyle::alert;
     }, 3000));
-    EXPECT_EQ(alert->message(), "Your Drawing has been saved to your photos.");
+    EXPECT_EQ(alert->message(), "Your Drawing has been saved to your photos.\n" + QDir::toNativeSeparators(pictures));
     shot("saved-alert");
     click(alert->buttonForAction("OK"));
     ASSERT_TRUE(waitPresented(false));

@@ -287,8 +287,15 @@ TEST_F(DrawingFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         {"cut in half", {good.begin(), good.begin() + long(good.size() / 2)}, "damaged or is not an Inkvale drawing"},
         {"last byte missing", {good.begin(), good.end() - 1}, "damaged or is not an Inkvale drawing"},
         {"a byte changed inside", flipped, "damaged"},
-        {"another version", edited("\"version\":1", "\"version\":2"),
-         "The drawing file has version 2, which this version of Inkvale cannot read (it reads version 1)."},
+        {"another version", edited("\"version\":2", "\"version\":3"),
+         "The drawing file has version 3, which this version of Inkvale cannot read (it reads versions 1 and 2)."},
+        {"a part this version does not know", edited("\"sections\":[\"paper\"]", "\"sections\":[\"paper\",\"layers\"]"),
+         "The drawing file holds \"layers\", which this version of Inkvale cannot read. A newer version of Inkvale can open it."},
+        {"a paper too large", edited("\"paper\":[100,80]", "\"paper\":[16385,80]"), "its paper is out of range (1 to 16384 pixels a side)"},
+        {"a paper of nothing", edited("\"paper\":[100,80]", "\"paper\":[100,0]"), "its paper is out of range"},
+        {"a paper that is not whole numbers", edited("\"paper\":[100,80]", "\"paper\":[100.5,80]"), "its paper is not two whole numbers"},
+        {"a paper named but missing", edited("\"paper\":[100,80]", "\"_\":[100,80]"), "has no \"paper\""},
+        {"a content scale of nothing", edited("\"contentScaleFactor\":1.0", "\"contentScaleFactor\":0"), "contentScaleFactor is out of range"},
         {"not a drawing", edited("inkvale-drawing", "something-else"), "This file is not an Inkvale drawing."},
         {"drawing.json not JSON", withEntry(good, "drawing.json", "{\"version\": 1, ", folder), "drawing.json is not valid JSON"},
         {"no drawing.json", withEntry(good, "drawing.json", std::nullopt, folder), "This file is not an Inkvale drawing"},
@@ -322,6 +329,64 @@ TEST_F(DrawingFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         EXPECT_EQ(source->textures().size(), beforeTextures);
         EXPECT_EQ(source->registeredBrushes().size(), beforeBrushes);
     }
+}
+
+// A drawing keeps its paper: the canvas's pixels, whatever its scale; a file written before
+// drawings had papers (version 1) is read with none, and a blank record made without one has none.
+TEST_F(DrawingFileTest, ThePaperIsKeptAndAnOlderFileHasNone) {
+    struct Case {
+        PaperSize paper;
+        double scale;
+    };
+    for (const Case c : {Case{{300, 200}, 1}, Case{{1251, 833}, 1.25}, Case{{255, 97}, 1.5}, Case{{1001, 777}, 2}, Case{{64, 8192}, 3},
+                         Case{{20, 12}, 2}}) {
+        SCOPED_TRACE(std::to_string(c.paper.width) + " x " + std::to_string(c.paper.height) + " at " + std::to_string(c.scale));
+        auto canvas = makeCanvas(100, 80, 1);
+        canvas->setPaper(c.paper, c.scale);
+        EXPECT_EQ(canvas->paperSize(), c.paper);
+        EXPECT_EQ(canvas->contentScaleFactor(), c.scale);
+        auto texture = canvas->screenTarget()->texture();
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->width(), c.paper.width) << "the screen target is the paper";
+        EXPECT_EQ(texture->height(), c.paper.height);
+        stroke(*canvas, {{10, 10}, {40, 30}});
+        const DrawingRecord record = decodeDrawing(encodeDrawing(recordDrawing(*canvas)));
+        ASSERT_TRUE(record.paper);
+        EXPECT_EQ(*record.paper, c.paper);
+        EXPECT_EQ(record.contentScaleFactor, c.scale);
+        EXPECT_EQ(record.elements.size(), 1u);
+    }
+
+    // Out of range sides are brought into range.
+    auto canvas = makeCanvas(100, 80, 1);
+    canvas->setPaper({0, 100000}, 1);
+    EXPECT_EQ(canvas->paperSize(), (PaperSize{1, PaperSize::kMostSide}));
+
+    canvas = makeCanvas(100, 80, 1);
+    stroke(*canvas, {{10, 10}, {40, 30}});
+    const auto file = encodeDrawing(recordDrawing(*canvas));
+    const std::string document = entry(file, "drawing.json");
+    EXPECT_NE(document.find("\"version\":2"), std::string::npos) << document;
+    EXPECT_NE(document.find("\"sections\":[\"paper\"]"), std::string::npos) << document;
+    EXPECT_NE(document.find("\"paper\":[100,80]"), std::string::npos) << document;
+
+    // The same drawing as version 1 wrote it: no sections, no paper.
+    TemporaryFolder folder;
+    std::string older = document;
+    for (const std::string& part : {std::string(",\"paper\":[100,80]"), std::string(",\"sections\":[\"paper\"]")}) {
+        const size_t at = older.find(part);
+        ASSERT_NE(at, std::string::npos) << part;
+        older.erase(at, part.size());
+    }
+    older.replace(older.find("\"version\":2"), 11, "\"version\":1");
+    const DrawingRecord v1 = decodeDrawing(withEntry(file, "drawing.json", older, folder));
+    EXPECT_FALSE(v1.paper);
+    EXPECT_EQ(v1.elements.size(), 1u);
+    auto reopened = restored(withEntry(file, "drawing.json", older, folder));
+    EXPECT_EQ(reopened->data().elements.size(), 1u);
+
+    EXPECT_FALSE(decodeDrawing(encodeDrawing(DrawingRecord{})).paper) << "a blank record made without a paper";
+    EXPECT_NE(entry(encodeDrawing(DrawingRecord{}), "drawing.json").find("\"sections\":[]"), std::string::npos);
 }
 
 TEST_F(DrawingFileTest, WritingReplacesTheWholeFileOrReportsWhyNot) {

@@ -730,8 +730,10 @@ class Person:
         self.click("Drawings", "push button")
         self.app.find("Drawing 1", "push button")
         self.shot("the Drawings screen")
-        self.step("click \"New drawing\": a blank drawing opens")
+        self.step("click \"New drawing\", then \"Create\" for the screen's paper: a blank drawing opens")
         self.click("New drawing", "push button")
+        self.click("Create", "push button")
+        self.app.gone("Create", "push button")
         self.app.gone("New drawing", "push button")
         blank = self.shot("the new drawing")
         if len(inked(blank, box)) > 20:
@@ -861,6 +863,139 @@ class Person:
             raise StepFailed("the stroke after picking the black stroke left next to nothing to see")
 
 
+    # --- the paper
+
+    def band(self):
+        """The part of the window between the top buttons and the brush bar, on screen."""
+        x, y, w, h = self.app.window_box()
+        return (x, y + 70, w, h - 200)
+
+    def paper_seen(self, image):
+        """The box (x, y, w, h) around the paper white in the band, or None."""
+        x, y, w, h = [int(v) for v in self.band()]
+        part = image.crop((x, y, x + w, y + h)).convert("L").point(lambda v: 255 if v > 245 else 0)
+        box = part.getbbox()
+        return None if not box else (x + box[0], y + box[1], box[2] - box[0], box[3] - box[1])
+
+    def wheel(self, at, button, times, holding=None):
+        """Turns the wheel (button 4 up, 5 down) at a point, with a key held if given."""
+        args = ["mousemove", int(at[0]), int(at[1]), "sleep", 0.05]
+        if holding:
+            args += ["keydown", holding]
+        args += ["click", "--repeat", times, "--delay", 15, button]
+        if holding:
+            args += ["keyup", holding]
+        xdotool(*args)
+
+    def drag_holding(self, held, points):
+        xdotool("keydown", held)
+        try:
+            drag(points)
+        finally:
+            xdotool("keyup", held)
+
+    def paper_scenario(self):
+        window = self.app.window_box()
+        self.step("\"Drawings\" → \"New drawing\" → \"Square 2048\" → \"Create\": all of a square paper, grey around it")
+        self.click("Drawings", "push button")
+        self.click("New drawing", "push button")
+        self.click("Square 2048", "radio button")
+        self.click("Create", "push button")
+        self.app.gone("Create", "push button")
+        self.app.gone("New drawing", "push button")
+        fitted = self.paper_seen(self.shot("a square paper, fitted"))
+        if not fitted or abs(fitted[2] - fitted[3]) > 3:
+            raise StepFailed(f"the paper in sight is {fitted}, not a square")
+        bx, by, bw, bh = self.band()
+        if fitted[0] <= bx + 2 or fitted[0] + fitted[2] >= bx + bw - 2:
+            raise StepFailed("no grey beside the paper")
+
+        self.step("the window at 700 × 500; Ctrl+1 shows the paper at 100%, larger than the window")
+        xdotool("getactivewindow", "windowsize", 700, 500)
+        wait_for("the window at 700 × 500", lambda: self.app.window_box()[2:] == (700, 500))
+        settle()
+        key("ctrl+1")
+        x, y, w, h = self.app.window_box()
+        centre = (x + w / 2, y + h / 2)
+        whole = self.paper_seen(self.shot("100% in a small window"))
+        if whole != self.band():
+            raise StepFailed(f"at 100% the paper should fill the window, it shows at {whole}")
+
+        def scroll_until(what, button, holding, seen):
+            """Turns the wheel two notches at a time until `seen` is true of the paper in sight."""
+            for _ in range(40):
+                box = self.paper_seen(grab())
+                if box and seen(box):
+                    return box
+                self.wheel(centre, button, 2, holding=holding)
+                time.sleep(0.05)
+            raise StepFailed(f"the wheel never brought {what} in sight")
+
+        band = self.band()
+        self.step("the wheel and Shift + wheel reach the top-left corner; a stroke there")
+        scroll_until("the top edge", 4, None, lambda b: b[1] > band[1] + 40)
+        scroll_until("the left edge", 4, "shift", lambda b: b[0] > band[0] + 40)
+        corner = self.paper_seen(self.shot("the top-left corner"))
+        self.click("Pencil", "push button")
+        drag(line_points((corner[0] + 30, corner[1] + 30), (corner[0] + 110, corner[1] + 70)))
+
+        self.step("down and right to the bottom-right corner; a stroke there")
+        scroll_until("the bottom edge", 5, None, lambda b: b[1] + b[3] < band[1] + band[3] - 40)
+        scroll_until("the right edge", 5, "shift", lambda b: b[0] + b[2] < band[0] + band[2] - 40)
+        corner = self.paper_seen(self.shot("the bottom-right corner"))
+        right, bottom = corner[0] + corner[2], corner[1] + corner[3]
+        drag(line_points((right - 110, bottom - 70), (right - 30, bottom - 30)))
+        settle()
+
+        self.step("Ctrl + wheel zooms in on the stroke; Ctrl+0 brings the whole paper back")
+        before = self.paper_seen(self.shot("before zooming in"))
+        self.wheel((right - 70, bottom - 50), 4, 4, holding="ctrl")
+        zoomed = self.shot("zoomed in on the stroke")
+        if len(inked(zoomed, (right - 140, bottom - 100, 140, 100))) < 400:
+            raise StepFailed("zooming in on the stroke did not make it larger")
+        key("ctrl+0")
+        fitted = self.paper_seen(self.shot("fitted again"))
+        if not fitted or abs(fitted[2] - fitted[3]) > 3 or fitted == before:
+            raise StepFailed(f"Ctrl+0 shows {fitted}, not the whole square paper")
+
+        self.step("R + drag turns the paper: its corners leave the box around it; Escape turns it upright")
+        arc = [(centre[0] + 120 * math.cos(a / 20 * 0.6), centre[1] + 120 * math.sin(a / 20 * 0.6)) for a in range(21)]
+        self.drag_holding("r", arc)
+        turned = self.shot("turned")
+        box = self.paper_seen(turned)
+        if not box or is_paper(turned.getpixel((box[0] + 3, box[1] + 3))):
+            raise StepFailed("the paper does not look turned")
+        key("Escape")
+        upright = self.shot("upright again")
+        box = self.paper_seen(upright)
+        if not box or not is_paper(upright.getpixel((box[0] + 3, box[1] + 3))):
+            raise StepFailed("Escape did not turn the paper upright")
+
+        self.step("Space + drag moves the paper with the pointer")
+        self.drag_holding("space", line_points((centre[0], centre[1]), (centre[0] + 60, centre[1] + 30), 12))
+        moved = self.paper_seen(self.shot("moved"))
+        if not moved or abs(moved[0] - box[0] - 60) > 3:
+            raise StepFailed(f"the paper is at {moved}, it was at {box} before a drag of 60 across")
+        key("ctrl+0")
+
+        self.step("Ctrl+S: the picture is the whole 2048 × 2048 paper, with both corners' strokes")
+        folder = os.path.join(self.home, "Pictures", "Inkvale")
+        old = set(os.listdir(folder)) if os.path.isdir(folder) else set()
+        key("ctrl+s")
+        name = wait_for("a new PNG", lambda: next((n for n in (os.listdir(folder) if os.path.isdir(folder) else [])
+                                                   if n not in old and n.endswith(".png")), None), timeout=20)
+        saved = wait_for("the PNG complete", lambda: readable_png(os.path.join(folder, name)), timeout=5)
+        if saved.size != (2048, 2048):
+            raise StepFailed(f"the saved picture is {saved.width} × {saved.height}, not the paper's 2048 × 2048")
+        if len(inked(saved, (0, 0, 160, 120))) < 50 or len(inked(saved, (1888, 1928, 160, 120))) < 50:
+            raise StepFailed("a corner's stroke is missing from the saved picture")
+        self.click("OK", "push button")
+        self.app.gone("OK", "push button")
+        xdotool("getactivewindow", "windowsize", window[2], window[3])
+        wait_for("the window back to its size", lambda: self.app.window_box()[2:] == window[2:])
+        settle()
+
+
 def kept_elements(path):
     """How many elements the drawing file holds; None while it cannot be read."""
     try:
@@ -895,6 +1030,8 @@ SCENARIOS = [
      Person.second_launch),
     ("unwritable-folder", "start with a data folder that is a file: told once, drawing and Save still work",
      Person.unwritable_folder),
+    ("paper", "a square paper in a small window: every corner, zoom, fit, turn, move, save the whole paper",
+     Person.paper_scenario),
 ]
 
 

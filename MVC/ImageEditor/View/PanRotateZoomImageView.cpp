@@ -3,8 +3,11 @@
 #include "core/Log.h"
 
 #include <QGraphicsScene>
+#include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <algorithm>
 #include <numbers>
 
 PanRotateZoomImageView::PanRotateZoomImageView(QGraphicsItem* parent) : QGraphicsObject(parent) {
@@ -15,7 +18,6 @@ void PanRotateZoomImageView::setSize(QSizeF size) {
     const QPointF keep = center();
     prepareGeometryChange();
     size_ = size;
-    shadowImage_ = {};
     setTransformOriginPoint(size.width() / 2, size.height() / 2);
     setCenter(keep);
 }
@@ -25,18 +27,39 @@ QPointF PanRotateZoomImageView::center() const { return pos() + QPointF(size_.wi
 void PanRotateZoomImageView::setCenter(QPointF center) { setPos(center - QPointF(size_.width() / 2, size_.height() / 2)); }
 
 void PanRotateZoomImageView::applyTransform() {
+    scale_ = std::clamp(scale_, leastScale_, mostScale_);
+    prepareGeometryChange();  // the shadow's room is in screen points
     setScale(scale_);
     setRotation(angle_ * 180 / std::numbers::pi);
 }
 
+void PanRotateZoomImageView::setAngle(double radians) {
+    if (!std::isfinite(radians)) return;
+    angle_ = radians;
+    applyTransform();
+}
+
+void PanRotateZoomImageView::setZoomScale(double scale) {
+    if (!std::isfinite(scale) || scale <= 0) return;
+    scale_ = scale;
+    applyTransform();
+}
+
+void PanRotateZoomImageView::setScaleLimits(double least, double most) {
+    if (!(least > 0) || !(most >= least)) return;
+    leastScale_ = least;
+    mostScale_ = most;
+    applyTransform();
+}
+
 void PanRotateZoomImageView::handleRotation(GestureRecognizer& recognizer) {
-    angle_ += recognizer.rotation;
+    if (std::isfinite(recognizer.rotation)) angle_ += recognizer.rotation;
     applyTransform();
     recognizer.rotation = 0;
 }
 
 void PanRotateZoomImageView::handlePinch(GestureRecognizer& recognizer) {
-    scale_ *= recognizer.scale;
+    if (std::isfinite(recognizer.scale) && recognizer.scale > 0) scale_ *= recognizer.scale;
     applyTransform();
     recognizer.scale = 1;
 }
@@ -61,39 +84,49 @@ void PanRotateZoomImageView::setShadow(const Shadow& shadow) {
     if (shadow == shadow_) return;
     prepareGeometryChange();
     shadow_ = shadow;
-    shadowImage_ = {};
     setFlag(ItemHasNoContents, shadow.opacity <= 0);
     update();
 }
 
 QRectF PanRotateZoomImageView::boundingRect() const {
-    const double room = shadow_.opacity > 0 ? shadow_.blurRadius + std::abs(shadow_.offset.x()) + std::abs(shadow_.offset.y()) : 0;
+    const double onScreen = scale() > 0 ? scale() : 1;
+    const double room =
+        shadow_.opacity > 0 ? (shadow_.blurRadius + std::abs(shadow_.offset.x()) + std::abs(shadow_.offset.y())) / onScreen + 1 : 0;
     return QRectF(QPointF(0, 0), size_).adjusted(-room, -room, room, room);
 }
 
 void PanRotateZoomImageView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
     if (shadow_.opacity <= 0 || size_.isEmpty()) return;
-    const QRectF area = boundingRect();
-    if (shadowImage_.isNull()) {
-        // Drawn once per size: a grey shape faded out over the blur radius in even steps.
-        constexpr int kSteps = 8;
-        shadowImage_ = QImage(area.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-        shadowImage_.fill(Qt::transparent);
-        QPainter p(&shadowImage_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(-area.topLeft() + shadow_.offset);
-        const QRectF shape = QRectF(QPointF(0, 0), size_).adjusted(0, shadow_.pathInsetY, 0, -shadow_.pathInsetY);
-        p.setPen(Qt::NoPen);
-        for (int step = kSteps; step >= 1; --step) {
-            const double grow = shadow_.blurRadius * step / kSteps;
-            p.setBrush(QColor(0, 0, 0, int(255 * shadow_.opacity / kSteps)));
-            p.drawRoundedRect(shape.adjusted(-grow, -grow, grow, grow), shadow_.cornerRadius + grow, shadow_.cornerRadius + grow);
-        }
+    // Measures in screen points, whatever the holder's scale: the holder's units per point.
+    const QTransform& device = painter->deviceTransform();
+    const double onScreen = std::sqrt(std::abs(device.m11() * device.m22() - device.m12() * device.m21()));
+    if (!(onScreen > 0)) return;
+    const double blur = shadow_.blurRadius / onScreen, inset = shadow_.pathInsetY / onScreen;
+    if (!(blur > 0)) return;
+    const QRectF shape = QRectF(QPointF(0, 0), size_).adjusted(0, inset, 0, -inset).translated(shadow_.offset / onScreen);
+    // The darkness at the shape's edge that eight even steps fading out over the blur radius
+    // give, falling off to nothing at the radius: a band on each side and a quarter disc at
+    // each corner, drawn only outside the shape (the canvas covers the inside).
+    constexpr int kSteps = 8;
+    const double edge = 1 - std::pow(1 - shadow_.opacity / kSteps, kSteps);
+    const QColor dark(0, 0, 0, int(std::lround(255 * edge))), clear(0, 0, 0, 0);
+    painter->setPen(Qt::NoPen);
+    auto band = [&](QRectF area, QPointF from, QPointF to) {
+        QLinearGradient fade(from, to);
+        fade.setColorAt(0, dark);
+        fade.setColorAt(1, clear);
+        painter->fillRect(area, fade);
+    };
+    const double l = shape.left(), t = shape.top(), r = shape.right(), b = shape.bottom();
+    band(QRectF(l, t - blur, shape.width(), blur), {l, t}, {l, t - blur});
+    band(QRectF(l, b, shape.width(), blur), {l, b}, {l, b + blur});
+    band(QRectF(l - blur, t, blur, shape.height()), {l, t}, {l - blur, t});
+    band(QRectF(r, t, blur, shape.height()), {r, t}, {r + blur, t});
+    for (const QPointF corner : {QPointF(l, t), QPointF(r, t), QPointF(l, b), QPointF(r, b)}) {
+        QRadialGradient fade(corner, blur);
+        fade.setColorAt(0, dark);
+        fade.setColorAt(1, clear);
+        const QPointF outward(corner.x() == l ? -blur : 0, corner.y() == t ? -blur : 0);
+        painter->fillRect(QRectF(corner + outward, QSizeF(blur, blur)), fade);
     }
-    // Only the ring outside the holder's own rectangle shows: the canvas covers the inside.
-    const double w = size_.width(), h = size_.height();
-    for (const QRectF& part : {QRectF(area.left(), area.top(), area.width(), -area.top()),
-                               QRectF(area.left(), h, area.width(), area.bottom() - h), QRectF(area.left(), 0, -area.left(), h),
-                               QRectF(w, 0, area.right() - w, h)})
-        if (part.width() > 0 && part.height() > 0) painter->drawImage(part, shadowImage_, part.translated(-area.topLeft()));
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The holder of the drawing: carries the canvas (and the shape overlay above it) and is
 // itself moved, scaled and turned by two-finger pan, pinch and rotation, which run together.
-// Each handler applies its gesture's change since the last call and resets the gesture.
+// Each handler applies its gesture's change since the last call and resets the gesture. Its
+// scale stays within the limits it is given (none at first).
 #include "core/Gestures.h"
 
 #include <QGraphicsObject>
-#include <QImage>
+
+#include <cmath>
 
 class PanRotateZoomImageView : public QGraphicsObject {
     Q_OBJECT
@@ -32,9 +34,17 @@ public:
     // Its accumulated turn (radians, clockwise on screen) and scale.
     double angle() const { return angle_; }
     double zoomScale() const { return scale_; }
+    // Both about the holder's centre; the scale is kept within the limits.
+    void setAngle(double radians);
+    void setZoomScale(double scale);
+    // The least and the most the holder is scaled; a scale outside them is brought back now.
+    void setScaleLimits(double least, double most);
+    double leastScale() const { return leastScale_; }
+    double mostScale() const { return mostScale_; }
 
     // A soft shadow under the holder (none at first). The shadow's shape is the holder's
-    // rectangle inset vertically by pathInsetY, with its corners rounded by cornerRadius.
+    // rectangle inset vertically by pathInsetY, with its corners rounded by cornerRadius. Its
+    // measures are screen points: the shadow looks the same at every scale of the holder.
     struct Shadow {
         double cornerRadius = 0;
         QPointF offset;
@@ -58,6 +68,6 @@ private:
     QSizeF size_;
     double angle_ = 0;
     double scale_ = 1;
+    double leastScale_ = 0, mostScale_ = HUGE_VAL;
     Shadow shadow_;
-    QImage shadowImage_;  // for the current size and shadow
 };

@@ -2,8 +2,12 @@
 
 #include "Canvas.h"
 #include "RedrawSnapshots.h"
+#include "Observers.h"
 
 #include <utility>
+
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
 
 #include <QLineF>
 #include <QMouseEvent>
@@ -18,6 +22,20 @@
 
 using platform::qt::TouchBatch;
 using platform::qt::TouchPhase;
+
+namespace {
+
+// Hears that the canvas shows another drawing.
+class DrawingWatch final : public DataObserver {
+public:
+    explicit DrawingWatch(std::function<void()> replaced) : replaced_(std::move(replaced)) {}
+    void dataReplaced(CanvasData&, CanvasData&) override { replaced_(); }
+
+private:
+    std::function<void()> replaced_;
+};
+
+}  // namespace
 
 DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactory make) : QGraphicsView(parent) {
     setViewport(new QOpenGLWidget);
@@ -43,6 +61,14 @@ DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactor
     overlay_->setObjectName("shapesDrawView");
     overlay_->attachTabletInput(*this);
     connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, &DrawingArea::canvasReady);
+    navigation_ = new sketchpad::PaperNavigation(*this, *holder_);
+    connect(navigation_, &sketchpad::PaperNavigation::cursorChanged, this, &DrawingArea::refreshCursor);
+    // Another paper, or another drawing on it: the whole of it, fitted.
+    connect(canvasItem_, &platform::qt::CanvasItem::paperChanged, this, &DrawingArea::showPaper);
+    connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, [this] {
+        drawingWatch_ = std::make_shared<DrawingWatch>([this] { navigation_->fit(); });
+        if (auto canvas = this->canvas()) canvas->data().addDataObserver(drawingWatch_);
+    });
 
     ring_ = new sketchpad::EyedropperRing(viewport());
     holdTimer_.setSingleShot(true);
@@ -76,17 +102,34 @@ QPointF DrawingArea::canvasPoint(QPointF viewPoint) const {
 void DrawingArea::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     const QSizeF size = viewport()->size();
+    const QSizeF before = scene_.sceneRect().size();
     scene_.setSceneRect(QRectF(QPointF(0, 0), size));
-    // The holder, canvas and overlay fill the area. The holder keeps its place relative to
-    // the area's centre: unmoved it stays centred, moved by two fingers it keeps the offset.
-    const bool first = holder_->size().isEmpty();
-    const QSizeF before = first ? size : holder_->size();
-    const QPointF offset = holder_->center() - QPointF(before.width() / 2, before.height() / 2);
-    holder_->setSize(size);
-    if (first) holder_->setPos(0, 0);
-    else holder_->setCenter(QPointF(size.width() / 2, size.height() / 2) + offset);
-    overlay_->setFrame({{0, 0}, {size.width(), size.height()}});
-    canvasItem_->layout(size, devicePixelRatioF());
+    if (size.isEmpty()) return;
+    if (!canvas()) {
+        // The first paper is the area's at the screen's pixel ratio (a drawing kept on
+        // another paper brings its own when it is restored).
+        canvasItem_->layout(size, devicePixelRatioF());
+        showPaper();
+        return;
+    }
+    // The paper is never cut nor changed: the view keeps its zoom and the point at its centre.
+    if (!before.isEmpty()) navigation_->areaResized(before, size);
+}
+
+void DrawingArea::showPaper() {
+    auto canvas = this->canvas();
+    if (!canvas) return;
+    const QSizeF paper = canvasItem_->size();
+    holder_->setSize(paper);
+    overlay_->setFrame({{0, 0}, {paper.width(), paper.height()}});
+    navigation_->setScales(canvas->contentScaleFactor(), devicePixelRatioF());
+    navigation_->fit();
+}
+
+void DrawingArea::refreshCursor() {
+    if (auto shape = navigation_->cursor()) viewport()->setCursor(*shape);
+    else if (armed_) viewport()->setCursor(Qt::CrossCursor);
+    else viewport()->unsetCursor();
 }
 
 void DrawingArea::drawBackground(QPainter* painter, const QRectF& rect) {
@@ -137,8 +180,7 @@ void DrawingArea::deliver(TouchBatch batch) {
 void DrawingArea::setEyedropperArmed(bool armed) {
     if (armed_ == armed) return;
     armed_ = armed;
-    if (armed) viewport()->setCursor(Qt::CrossCursor);
-    else viewport()->unsetCursor();
+    refreshCursor();
     emit eyedropperArmedChanged(armed);
 }
 
@@ -277,6 +319,42 @@ void DrawingArea::handleTouch(QTouchEvent* touch) {
 }
 
 bool DrawingArea::viewportEvent(QEvent* event) {
+    // The view of the paper first: the wheel, a touchpad, a middle drag, a drag with Space or R.
+    switch (event->type()) {
+        case QEvent::Wheel:
+            if (picking_) break;
+            navigation_->wheel(*static_cast<QWheelEvent*>(event));
+            event->accept();
+            return true;
+        case QEvent::NativeGesture:
+            if (navigation_->nativeGesture(*static_cast<QNativeGestureEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!picking_ && navigation_->pointer(event->type(), mouse->position(), mouse->button(), mouse->modifiers())) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease: {
+            auto* tablet = static_cast<QTabletEvent*>(event);
+            if (!picking_ && navigation_->pointer(event->type(), tablet->position(), tablet->button(), tablet->modifiers())) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        default: break;
+    }
     // Shapes: the scene hands the pointer to the overlay (pens come through its own filter).
     if (overlay_ && overlay_->isVisible()) return QGraphicsView::viewportEvent(event);
     switch (event->type()) {

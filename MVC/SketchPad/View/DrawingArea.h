@@ -1,10 +1,14 @@
 #pragma once
 // The drawing screen's drawing area: a Graphics View whose scene holds the holder
-// (PanRotateZoomImageView) with the canvas inside it and the shape overlay above it.
-// the canvas and the shape overlay above the canvas. One finger, the mouse or a pen paints on the canvas — mapped through the
-// holder's turn and scale so the stroke lands under the pointer; two fingers move, scale
-// and turn the holder together.
+// (PanRotateZoomImageView) with the canvas inside it and the shape overlay above it. The canvas
+// is the drawing's paper: the holder is the paper's size and shows it zoomed, moved and turned
+// over the area (PaperNavigation: fitted at first, the mouse, keys, a pen and a touchpad), with
+// the area's grey around it; a new size of the area keeps the zoom and the point at its centre.
+// One finger, the mouse or a pen paints on the canvas — mapped through the holder's turn and
+// scale so the stroke lands under the pointer; two fingers move, scale and turn the holder
+// together.
 #include "Eyedropper.h"
+#include "PaperNavigation.h"
 #include "ImageEditor/View/PanRotateZoomImageView.h"
 #include "VectorDrawView.h"
 #include "core/TwoFingerGestures.h"
@@ -34,6 +38,8 @@ public:
     std::shared_ptr<Canvas> canvas() const;
     // Where a point of this widget falls on the canvas (canvas view points).
     QPointF canvasPoint(QPointF viewPoint) const;
+    // How the paper is shown: zoom, move, turn, fit.
+    sketchpad::PaperNavigation* navigation() const { return navigation_; }
 
     // ---- the eyedropper
     // A finger held still this long picks instead of painting; it may wander this far.
@@ -73,11 +79,16 @@ private:
     void endPick(bool take);
     void releaseHeldFinger();
     void applyGestures(platform::TwoFingerGestures::Events events);
+    // The holder takes the canvas's paper and shows all of it.
+    void showPaper();
+    void refreshCursor();
 
     QGraphicsScene scene_;
     PanRotateZoomImageView* holder_;
     platform::qt::CanvasItem* canvasItem_;
     VectorDrawView* overlay_ = nullptr;
+    sketchpad::PaperNavigation* navigation_ = nullptr;
+    std::shared_ptr<class DataObserver> drawingWatch_;  // another drawing shown: fitted anew
     QTimer frameTimer_;
     QTimer spareIdle_;
     platform::TwoFingerGestures gestures_{true};

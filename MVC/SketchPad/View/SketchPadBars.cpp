@@ -29,16 +29,20 @@ void SketchPadView::buildTopBar() {
     undoRedo->addWidget(btnRedo);
     btnDrawings = new Button("btnDrawings", 0, "drawings", Button::Style::round, stackUndoRedoOptions);
     undoRedo->addWidget(btnDrawings);
+    btnFit = new Button("btnFit", 0, "fit", Button::Style::round, topOptionsView);
     btnFullScreenPreview = new Button("btnFullScreenPreview", 0, "fullscreen", Button::Style::round, topOptionsView,
                                       "fullscreen_exit");
     bar->addWidget(stackUndoRedoOptions);
     bar->addStretch();
+    bar->addWidget(btnFit);
+    bar->addSpacing(4);
     bar->addWidget(btnFullScreenPreview);
 
     struct Named { Button* button; const char* name; const char* tip; void (SketchPadView::*action)(QAbstractButton*); };
     for (const Named& n : {Named{btnUndo, "Undo", "Undo (Ctrl+Z)", &SketchPadView::btnUndoTapped},
                            Named{btnRedo, "Redo", "Redo (Ctrl+Shift+Z)", &SketchPadView::btnRedoTapped},
                            Named{btnDrawings, "Drawings", "Drawings (Ctrl+Shift+O)", &SketchPadView::btnDrawingsTapped},
+                           Named{btnFit, "Fit", "Fit the paper to the window (Ctrl+0)", &SketchPadView::btnFitTapped},
                            Named{btnFullScreenPreview, "Full screen", "Full screen (F11)", &SketchPadView::btnFullScreenTapped}}) {
         n.button->setAccessibleName(n.name);
         n.button->setToolTip(n.tip);
@@ -94,14 +98,24 @@ void SketchPadView::resizeEvent(QResizeEvent* event) {
 void SketchPadView::layoutIfNeeded() {
     const int w = width(), h = height();
     const int bar = int(std::lround(barHeight()));
+    // "Fit" keeps the paper clear of the bars (set before the area's size, which may fit a
+    // paper); the zoom shows between the top buttons.
+    drawingArea->navigation()->setBarMargins(
+        QMarginsF(kTopBarMargin, kTopBarHeight + kFitGap, kTopBarMargin, bar + kDrawerHandleHeight + kFitGap));
     drawingArea->setGeometry(rect());
 
     topOptionsView->setGeometry(0, int(std::lround(constTopOptionsViewTop->constant)), w, kTopBarHeight);
     topOptionsView->layout()->activate();
     // Only the buttons take presses; the rest of the bar lets them through to the drawing.
     QRegion buttons;
-    for (QWidget* child : {stackUndoRedoOptions, static_cast<QWidget*>(btnFullScreenPreview)}) buttons += child->geometry();
+    for (QWidget* child : {stackUndoRedoOptions, static_cast<QWidget*>(btnFit), static_cast<QWidget*>(btnFullScreenPreview)})
+        buttons += child->geometry();
     topOptionsView->setMask(buttons);
+    // The zoom shows between the top buttons, or under them when the window is too narrow.
+    const int topBarTop = int(std::lround(constTopOptionsViewTop->constant));
+    const QRect between(QPoint(stackUndoRedoOptions->geometry().right() + 1, topBarTop),
+                        QPoint(btnFit->geometry().left() - 1, topBarTop + kTopBarHeight - 1));
+    drawingArea->navigation()->setLabelRoom(between, topBarTop + kTopBarHeight);
 
     const int barTop = h - int(std::lround(constBrushContainerViewBottom->constant)) - bar;
     brushContainerView->setFrame(QRect(0, barTop, w, bar));
@@ -126,7 +140,7 @@ void SketchPadView::applyBarHeights() {
         constBrushContainerViewBottom->constant = -h;  // still out of sight: as far down as it is high
     layoutIfNeeded();
     applyShadows();
-    viewDrawingHolder->setCenter(QRectF(drawingArea->viewport()->rect()).center());  // the scene is the area's own space
+    drawingArea->navigation()->fit();  // the screen's own paper: centred in the area, as large as it
 }
 
 void SketchPadView::applyShadows() {
@@ -183,6 +197,8 @@ void SketchPadView::hideBrushContainer() {
 void SketchPadView::btnDrawingsTapped(QAbstractButton* sender) {
     if (auto delegate = this->delegate.lock()) delegate->showDrawings(sender);
 }
+
+void SketchPadView::btnFitTapped(QAbstractButton*) { drawingArea->navigation()->fit(); }
 
 void SketchPadView::btnFullScreenTapped(QAbstractButton*) {
     inkvale::countActionForReviewPrompt();

@@ -1,7 +1,9 @@
 #include "SketchPadView.h"
 
 #include "Canvas.h"
+#include "DrawingFile.h"
 #include "Eraser.h"
+#include "Keeping/DrawingPicture.h"
 #include "RecentColours.h"
 #include "core/Log.h"
 #include "core/Screen.h"
@@ -246,11 +248,18 @@ void SketchPadView::saveSnapshot(bool clearAfterwards) {
     if (delegate.expired()) return;
     auto canvas = this->canvas();
     if (!canvas) return;
-    const auto snapshot = canvas->snapshot();
-    if (!snapshot || snapshot->width <= 0 || snapshot->height <= 0) return;
-    const QImage picture = pictureFromSnapshot(*snapshot);
+    // The whole paper from the record, whatever part of it the window shows.
+    std::optional<QImage> rendered;
+    try {
+        rendered = renderPaper(recordDrawing(*canvas));
+    } catch (const DrawingFileError& error) {
+        platform::log(std::string("The picture could not be made: ") + error.what());
+    }
+    if (!rendered || rendered->isNull()) return;
+    const QImage picture = *rendered;
     inkvale::defaultPhotoLibrary()->saveImage(picture, [weak = delegate, picture](const inkvale::PhotoLibrarySaveResult& result) {
-        if (auto d = weak.lock()) d->imageDidFinishSaving(picture, result.ok ? std::nullopt : std::optional<QString>(result.error));
+        if (auto d = weak.lock())
+            d->imageDidFinishSaving(picture, result.ok ? std::nullopt : std::optional<QString>(result.error), result.path);
     });
     if (clearAfterwards) canvas->clear(true);
 }

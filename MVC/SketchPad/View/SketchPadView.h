@@ -38,8 +38,9 @@ public:
     virtual void showSizeOpacityPanel(QAbstractButton* from) = 0;
     // The "Drawings" screen, where every kept drawing is.
     virtual void showDrawings(QAbstractButton* from) = 0;
-    // The save of `image` finished: `error` says what failed, nothing when it was saved.
-    virtual void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error) = 0;
+    // The save of `image` finished: `error` says what failed, nothing when it was saved to the
+    // file `savedTo`.
+    virtual void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo) = 0;
 };
 
 class SketchPadView : public inkvale::View {
@@ -73,6 +74,8 @@ public:
     QWidget* topOptionsView = nullptr;
     Constraint* constTopOptionsViewTop = nullptr;
     Button* btnFullScreenPreview = nullptr;
+    // The whole paper, as large as it fits (Ctrl+0).
+    Button* btnFit = nullptr;
     QWidget* stackUndoRedoOptions = nullptr;
     Button* btnUndo = nullptr;
     Button* btnRedo = nullptr;
@@ -120,10 +123,11 @@ public:
     void applyBrush();
     void highlight(QAbstractButton* button);
     void selectShapeMode(VectorDrawView::DrawMode mode);
-    // Saves a snapshot through the photo library and clears the canvas (undo brings the
-    // drawing back). Nothing without a delegate or a snapshot.
+    // Saves a picture of the whole paper through the photo library and clears the canvas (undo
+    // brings the drawing back): the record drawn again at the paper's size, as "Export picture"
+    // draws it. Nothing without a delegate or a picture.
     void saveAndClear();
-    // Saves a snapshot the same way and keeps the drawing.
+    // Saves the picture the same way and keeps the drawing.
     void saveCopy();
     void showBrushContainer();
     void hideBrushContainer();
@@ -162,6 +166,7 @@ public slots:
     void btnDrawingsTapped(QAbstractButton* sender);
     void btnOptionsDrawerTapped(QAbstractButton* sender);
     void btnFullScreenTapped(QAbstractButton* sender);
+    void btnFitTapped(QAbstractButton* sender);
     void multipleTap(QAbstractButton* sender, int tapCount);
 
 protected:

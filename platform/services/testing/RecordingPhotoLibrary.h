@@ -1,6 +1,6 @@
 #pragma once
-// Test double: keeps the images it is given and answers with a success, or with `failWith`
-// when that is set. The completion runs at once.
+// Test double: keeps the images it is given and answers with a success (a file in kFolder), or
+// with `failWith` when that is set. The completion runs at once.
 #include "services/PhotoLibrary.h"
 
 #include <vector>
@@ -13,7 +13,7 @@ public:
         PhotoLibrarySaveResult result;
         if (failWith.isEmpty()) {
             images.push_back(image);
-            result = {true, QString("photo-%1.png").arg(images.size()), {}};
+            result = {true, QString("%1/photo-%2.png").arg(kFolder).arg(images.size()), {}};
         } else {
             result = {false, {}, failWith};
         }
@@ -21,6 +21,8 @@ public:
     }
     std::vector<QImage> images;
     QString failWith;
+    // Where the pictures are said to go.
+    static inline const QString kFolder = QStringLiteral("/recorded-photos");
 };
 
 }  // namespace inkvale
