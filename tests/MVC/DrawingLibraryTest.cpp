@@ -264,8 +264,8 @@ TEST_F(DrawingLibraryTest, ThumbnailsAreMadeOnceAndRemadeWhenTheDrawingChanges) 
     EXPECT_EQ(QFileInfo(cached).lastModified(), drawn.addMSecs(1));
 }
 
-// A drawing whose file reads but whose picture cannot be made (a stroke so far off that the
-// thumbnail has no height) keeps its place and actions: it is not unreadable.
+// A drawing whose file reads but whose picture cannot be made (a paper so long and thin that
+// the thumbnail has no height) keeps its place and actions: it is not unreadable.
 TEST_F(DrawingLibraryTest, ADrawingWhoseThumbnailCannotBeMadeIsStillReadable) {
     DrawingLibrary library(data.path());
     library.load();
@@ -277,6 +277,7 @@ TEST_F(DrawingLibraryTest, ADrawingWhoseThumbnailCannotBeMadeIsStillReadable) {
     strip.color = {0, 0, 0, 1};
     strip.lines = std::make_shared<const std::vector<MLLine>>(std::vector<MLLine>{{{10, 10}, {9e6, 10}, 4, 1, std::nullopt}});
     record.elements.push_back(strip);
+    record.paper = PaperSize{8192, 1};
     writeDrawingFile(library.drawing(id)->filePath.toStdString(), encodeDrawing(record));
 
     ThumbnailCache cache(library);
