@@ -755,9 +755,11 @@ class Person:
             return os.path.join(folder, named.read().strip() + ".inkvale")
 
     def second_launch(self):
-        self.step("a new drawing from the Drawings screen, for one stroke alone")
+        self.step("a new drawing from the Drawings screen (\"Create\" on the screen's paper), for one stroke alone")
         self.click("Drawings", "push button")
         self.click("New drawing", "push button")
+        self.click("Create", "push button")
+        self.app.gone("Create", "push button")
         self.app.gone("New drawing", "push button")
         path = self.open_drawing_file()
         box, _ = self.pencil_stroke("a stroke to hand over")
