@@ -16,6 +16,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScreen>
+#include <QTabletEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -84,6 +85,20 @@ protected:
             for (int s = 1; s <= 8; ++s)
                 QTest::mouseMove(win(), windowPoint(points[i - 1] + (points[i] - points[i - 1]) * s / 8.0), 5);
         QTest::mouseRelease(win(), button, modifiers, windowPoint(points.back()));
+        QTest::qWait(30);
+    }
+    // A pen drag through the window (tablet events at window coordinates).
+    void penDrag(std::vector<QPointF> points) {
+        auto send = [&](QEvent::Type type, QPointF inArea) {
+            const QPointF at = windowPoint(inArea);
+            QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), at, window->mapToGlobal(at), 0.6, 0, 0, 0, 0, 0,
+                               Qt::NoModifier, Qt::LeftButton, type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+            QApplication::sendEvent(win(), &event);
+        };
+        send(QEvent::TabletPress, points.front());
+        for (size_t i = 1; i < points.size(); ++i)
+            for (int s = 1; s <= 8; ++s) send(QEvent::TabletMove, points[i - 1] + (points[i] - points[i - 1]) * s / 8.0);
+        send(QEvent::TabletRelease, points.back());
         QTest::qWait(30);
     }
     // A drag while a key is held down.
@@ -193,6 +208,17 @@ TEST_F(PaperViewTest, EveryInputMovesThePaperAndStrokesStillLandUnderThePointer)
     under = paperUnder({260, 340});
     dragHolding(Qt::Key_Space, {{260, 340}, {180, 250}});
     EXPECT_LT(distance(paperUnder({180, 250}), under), 0.5);
+    // A pen with Space held moves it too; with R held it turns it.
+    under = paperUnder({180, 250});
+    QTest::keyPress(win(), Qt::Key_Space);
+    penDrag({{180, 250}, {230, 300}});
+    QTest::keyRelease(win(), Qt::Key_Space);
+    EXPECT_LT(distance(paperUnder({230, 300}), under), 0.5);
+    QTest::keyPress(win(), Qt::Key_R);
+    penDrag(arc(0, 0.3));
+    QTest::keyRelease(win(), Qt::Key_R);
+    EXPECT_NEAR(nav().angle(), 0.3, 0.02);
+    key(Qt::Key_Escape);
     EXPECT_EQ(canvas().data().elements.size(), strokes) << "moving the paper paints nothing";
     EXPECT_TRUE(strokeLandsUnderThePointer({size.width() * 0.2, size.height() * 0.6}, {size.width() * 0.8, size.height() * 0.55}));
 
