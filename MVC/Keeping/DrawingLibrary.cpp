@@ -222,6 +222,7 @@ void DrawingLibrary::setOpenID(const QString& id) {
     } catch (const DrawingLibraryError&) {
         // Next start opens the most recent drawing instead.
     }
+    emit openDrawingChanged(id);
 }
 
 QString DrawingLibrary::nextTitle() const {

@@ -91,6 +91,8 @@ public:
     // library is empty.
     QString openID();
     void setOpenID(const QString& id);
+    // The open drawing's id as far as it is known, without choosing or making one.
+    QString knownOpenID() const { return openID_; }
 
     // "Drawing N" with the smallest N no drawing uses.
     QString nextTitle() const;
@@ -124,6 +126,8 @@ public:
 
 signals:
     void drawingsChanged();
+    // Another drawing is the open one.
+    void openDrawingChanged(const QString& id);
 
 private:
     static QStringList trashFolders(const QString& path);

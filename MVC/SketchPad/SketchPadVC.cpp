@@ -128,8 +128,25 @@ void SketchPadVC::viewDidLoad() {
             if (keeper) keeper->keep(rootView()->canvas());
         });
     }
+    // The window is titled after the open drawing.
+    if (auto* library = DrawingLibrary::installed()) {
+        connect(library, &DrawingLibrary::drawingsChanged, this, &SketchPadVC::updateWindowTitle);
+        connect(library, &DrawingLibrary::openDrawingChanged, this, &SketchPadVC::updateWindowTitle);
+    }
     rootView()->installEventFilter(this);
     addKeys();
+}
+
+QString SketchPadVC::windowTitle() {
+    if (auto* library = DrawingLibrary::installed())
+        if (const auto open = library->drawing(library->knownOpenID()))
+            return open->displayTitle() + QStringLiteral(" — Inkvale");
+    return QStringLiteral("Inkvale");
+}
+
+void SketchPadVC::updateWindowTitle() {
+    if (!isViewLoaded()) return;
+    view()->window()->setWindowTitle(windowTitle());
 }
 
 bool SketchPadVC::eventFilter(QObject* watched, QEvent* event) {
@@ -140,6 +157,7 @@ bool SketchPadVC::eventFilter(QObject* watched, QEvent* event) {
             if (resize->oldSize().isValid()) rootView()->isLandscapeMode = resize->oldSize().width() < resize->size().width();
         } else if (event->type() == QEvent::Show) {
             hideStatusBar();
+            updateWindowTitle();
         }
     }
     return ViewController::eventFilter(watched, event);
@@ -272,9 +290,11 @@ QRect SketchPadVC::brushBarAnchor(const QAbstractButton* button) {
 void SketchPadVC::showBrushPanel(QAbstractButton* from) {
     presentPanel("BrushSelectionVC", UIModalPresentationStyle::popover, brushBarAnchor(from), [this](ViewControllerBase* panel) {
         if (auto* picker = qobject_cast<BrushSelectionVC*>(panel)) {
+            brushPanel_ = picker;
+            const ToolSetting brushes = toolsettings::kept(BrushSelectionType::brush);
             picker->brushSelectionModel = rootView()->brushSelectionModel;
-            picker->currentSize = rootView()->brushSize;
-            picker->currentOpacity = rootView()->brushOpacity;
+            picker->currentSize = brushes.size;
+            picker->currentOpacity = brushes.opacity;
             picker->delegate = static_cast<BrushSelectionDelegate*>(this);
         }
     });
@@ -292,8 +312,10 @@ void SketchPadVC::showSizeOpacityPanel(QAbstractButton* from) {
 }
 
 void SketchPadVC::showColorPanel(QAbstractButton* from) {
-    QRect anchor = optionAnchor(from);
-    if (!inkvale::isPad()) anchor.translate(kPhoneColorAnchorShift, 0);
+    // From the drawer's colour button, or from the brush bar's swatch.
+    const bool fromBar = rootView()->brushContainerView->isAncestorOf(from);
+    QRect anchor = fromBar ? brushBarAnchor(from) : optionAnchor(from);
+    if (!inkvale::isPad() && !fromBar) anchor.translate(kPhoneColorAnchorShift, 0);
     presentPanel("ColorSelectionVC", UIModalPresentationStyle::popover, anchor, [this](ViewControllerBase* panel) {
         auto* colours = qobject_cast<ColorSelectionVC*>(panel);
         if (!colours) return;
@@ -405,27 +427,23 @@ void SketchPadVC::galleryAccessRefused() { showAlert("Please allow to access Pho
 void SketchPadVC::didSelectWithBrush(std::shared_ptr<BrushSelectedModel> brush) {
     SketchPadView* v = rootView();
     v->brushSelectionModel = std::move(brush);
-    v->brushSelectionType = BrushSelectionType::brush;
-    v->applyBrush();
+    v->selectTool(BrushSelectionType::brush);
     v->highlight(v->arrBrushTypesButtons->at(3));
 }
 
+// The brush picker's faders set the catalog brushes' size and opacity; the size and opacity
+// panel's set the current tool's.
 void SketchPadVC::didSelectWithSize(double size) {
-    rootView()->brushSize = size;
-    if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->pointSize = size;
+    rootView()->setBrushSize(size, brushPanel_ ? std::optional(BrushSelectionType::brush) : std::nullopt);
 }
 
 void SketchPadVC::didSelectWithOpacity(double opacity) {
-    rootView()->brushOpacity = opacity;
-    if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setOpacity(opacity);
+    rootView()->setBrushOpacity(opacity, brushPanel_ ? std::optional(BrushSelectionType::brush) : std::nullopt);
 }
 
 void SketchPadVC::didSelectWithStabiliser(double stabiliser) { rootView()->setStabiliser(stabiliser); }
 
-void SketchPadVC::didSelectWithColor(const QColor& color) {
-    rootView()->brushColor = platformColor(color);
-    if (auto canvas = rootView()->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setColor(platformColor(color));
-}
+void SketchPadVC::didSelectWithColor(const QColor& color) { rootView()->setBrushColour(platformColor(color)); }
 
 void SketchPadVC::didSelect(VectorDrawView::DrawMode drawMode) { rootView()->selectShapeMode(drawMode); }
 

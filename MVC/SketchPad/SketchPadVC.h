@@ -15,6 +15,8 @@
 #include "ui/ViewController.h"
 #include "View/SketchPadView.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class SketchPadVC : public inkvale::ViewController<SketchPadView>,
@@ -69,6 +71,10 @@ public:
     void pickFromGallery();
     void pickFromCamera();
     void clearAll();
+
+    // "<drawing title> — Inkvale" for the open drawing, "Inkvale" with no library.
+    static QString windowTitle();
+    void updateWindowTitle();
 
     // ---- the kept drawings
     // Presents the "Drawings" screen over the drawing.
@@ -128,6 +134,8 @@ private:
     // controller when the controller ends.
     std::shared_ptr<TextSelectionDelegate> textDelegate_;
     std::shared_ptr<inkvale::APOrientationManager> orientationManager_;
+    // The brush picker while it is open: its size and opacity are the catalog brushes'.
+    QPointer<inkvale::ViewControllerBase> brushPanel_;
 };
 
 // The "Main" storyboard's navigation container: it shows its root screen, the drawing screen.

@@ -4,6 +4,7 @@
 #include "SketchPad/View/ApplyBrush.h"
 #include "core/Log.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,18 +38,21 @@ protected:
 };
 
 TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushOnceAndReuseIt) {
+    // The entry's spacing, or a fifth of the size when that is closer.
     struct Row {
         BrushSelectionType type;
         const char* label;
-        double step, forceSensitive, forceOnTap;
+        double size, step, forceSensitive, forceOnTap;
     };
     const Row rows[] = {
-        {BrushSelectionType::pencil, "pencil", 2, 0.3, 1},
-        {BrushSelectionType::crayon, "crayon", 10, 1.0, 0.5},
+        {BrushSelectionType::pencil, "pencil", 12, 2, 0.3, 1},
+        {BrushSelectionType::pencil, "small pencil", 5, 1, 0.3, 1},
+        {BrushSelectionType::crayon, "crayon", 60, 10, 1.0, 0.5},
+        {BrushSelectionType::crayon, "small crayon", 12, 2.4, 1.0, 0.5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
-        const BrushChoice choice{row.type, nullptr, 12, 0.6, red};
+        const BrushChoice choice{row.type, nullptr, row.size, 0.6, red};
         const size_t before = canvas->registeredBrushes().size(), textures = canvas->textures().size();
         applyBrush(*canvas, {row.type, nullptr, 30, 0.2, platform::Color::white()});
         auto first = canvas->currentBrush();
@@ -64,8 +68,8 @@ TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushOnceAndReuseIt) {
         EXPECT_TRUE(second->textureID().has_value());
         EXPECT_TRUE(second->texture());
         EXPECT_EQ(second->opacity(), 0.6);
-        EXPECT_EQ(second->pointSize, 12);
-        EXPECT_EQ(second->pointStep, row.step);
+        EXPECT_EQ(second->pointSize, row.size);
+        EXPECT_DOUBLE_EQ(second->pointStep, row.step);
         EXPECT_EQ(second->rotation(), Rotation::randomAngle());
         EXPECT_EQ(second->forceSensitive, row.forceSensitive);
         EXPECT_EQ(second->forceOnTap, row.forceOnTap);
@@ -226,3 +230,63 @@ TEST_F(ApplyBrushTest, TheStartBrushPaintsBlackPencilStrokes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mouse stroke (no pressure) along y = 60 from x = 20 to 380, samples `apart` points apart.
+void mouseStroke(Canvas& canvas, int apart) {
+    canvas.touchesBegan({{{20, 60}, 0, platform::TouchType::direct}});
+    for (int x = 20 + apart; x <= 380; x += apart) canvas.touchesMoved({{{double(x), 60}, 0, platform::TouchType::direct}});
+    canvas.touchesEnded({{{380, 60}, 0, platform::TouchType::direct}});
+}
+
+// How many rows of column x hold ink (alpha at least a quarter), for the columns along the
+// middle of the stroke.
+std::vector<int> inkedWidths(const std::vector<uint8_t>& pixels, int width, int height) {
+    std::vector<int> widths;
+    for (int x = 60; x < 340; ++x) {
+        int rows = 0;
+        for (int y = 0; y < height; ++y) rows += pixels[(size_t(y) * width + x) * 4 + 3] >= 64;
+        widths.push_back(rows);
+    }
+    return widths;
+}
+
+}  // namespace
+
+// At their default sizes, with a mouse drawn slowly or fast, the pencil, the crayon and the pen
+// draw a line of even width: no column along the path is much thinner than the stroke (a row
+// of beads or of separate dots has narrow waists and gaps between them).
+TEST_F(ApplyBrushTest, DefaultStrokesReadAsLinesAlongTheirPath) {
+    for (BrushSelectionType type : {BrushSelectionType::pencil, BrushSelectionType::crayon, BrushSelectionType::pen}) {
+        for (int apart : {2, 6}) {
+            const ToolDefaults defaults = toolDefaults(type);
+            SCOPED_TRACE(std::to_string(int(type)) + " at size " + std::to_string(defaults.size) + ", samples " +
+                         std::to_string(apart) + " apart");
+            auto paper = makeCanvas(400, 120);
+            applyBrush(*paper, {type, nullptr, defaults.size, defaults.opacity, platform::Color::black()});
+            mouseStroke(*paper, apart);
+            const auto widths = inkedWidths(rawPixels(*paper), 400, 120);
+            double mean = 0;
+            for (int w : widths) mean += w;
+            mean /= double(widths.size());
+            const int thinnest = *std::min_element(widths.begin(), widths.end());
+            EXPECT_GE(mean, defaults.size * 0.4) << "the stroke shows about its size";
+            EXPECT_GE(thinnest, 0.7 * mean) << "a waist or a gap along the stroke";
+        }
+    }
+}
+
+// The eraser's default takes away a band a person can aim with, not a hairline.
+TEST_F(ApplyBrushTest, TheDefaultEraserRemovesAUsefulWidth) {
+    auto paper = makeCanvas(400, 120);
+    applyBrush(*paper, {BrushSelectionType::pen, nullptr, 100, 1, platform::Color::black()});
+    mouseStroke(*paper, 4);
+    const ToolDefaults defaults = toolDefaults(BrushSelectionType::eraser);
+    applyBrush(*paper, {BrushSelectionType::eraser, nullptr, defaults.size, defaults.opacity, platform::Color::black()});
+    mouseStroke(*paper, 6);
+    const auto pixels = rawPixels(*paper);
+    int cleared = 0;
+    for (int y = 0; y < 120; ++y) cleared += pixels[(size_t(y) * 400 + 200) * 4 + 3] < 32;
+    EXPECT_GE(cleared, 20) << "rows cleared at the middle of the erased stroke";
+}

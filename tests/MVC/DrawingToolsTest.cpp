@@ -8,6 +8,7 @@
 #include "SizeOpacity/View/SizeOpactiySelView.h"
 #include "SketchPad/View/SketchPadView.h"
 #include "ui/Shell.h"
+#include "../support/OwnSettings.h"
 #include "../support/QtTestApp.h"
 
 #include <QBuffer>
@@ -38,20 +39,6 @@ public:
     void imageDidFinishSaving(const QImage&, const std::optional<QString>&, const QString&) override {}
 };
 
-// Settings in a folder of the test's own, so nothing of a person's is read or changed.
-class OwnSettings {
-public:
-    OwnSettings() {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.path());
-        QSettings().clear();
-    }
-    ~OwnSettings() { recentcolours::flush(); }  // written here, not into the next test's settings
-
-private:
-    QTemporaryDir folder_;
-};
-
 QColor shown(const platform::Color& colour) {
     double r = 0, g = 0, b = 0, a = 1;
     colour.getRed(r, g, b, a);
@@ -68,6 +55,7 @@ QColor shown(const platform::Color& colour) {
 class DrawingToolsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { qtTestApp(true); }
+    OwnSettings ownSettings;  // before the view, which reads them
 
     void SetUp() override { open(); }
     void TearDown() override { delete view; }

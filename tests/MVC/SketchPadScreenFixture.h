@@ -20,6 +20,7 @@
 #include "ui/Shell.h"
 #include "ui/Window.h"
 #include "View/ViewAnimation.h"
+#include "../support/OwnSettings.h"
 #include "../support/PersonInput.h"
 #include "../support/QtTestApp.h"
 
@@ -140,6 +141,7 @@ protected:
         return snapshot ? SketchPadView::pictureFromSnapshot(*snapshot) : QImage();
     }
 
+    std::unique_ptr<OwnSettings> settings = std::make_unique<OwnSettings>();
     std::unique_ptr<Window> window;
     SketchPadVC* controller = nullptr;
     std::shared_ptr<CountingRatingPrompt> prompt = std::make_shared<CountingRatingPrompt>();

@@ -6,10 +6,12 @@
 #include "LineStrip.h"
 #include "SketchPad/View/SketchPadView.h"
 #include "core/Log.h"
+#include "ui/Palette.h"
 #include "ui/Shell.h"
 #include "services/PhotoLibrary.h"
 #include "services/testing/CountingRatingPrompt.h"
 #include "services/testing/RecordingPhotoLibrary.h"
+#include "../support/OwnSettings.h"
 #include "../support/QtTestApp.h"
 
 #include <QDir>
@@ -118,6 +120,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     }
 
+    OwnSettings settings;
     std::shared_ptr<inkvale::CountingRatingPrompt> prompt = std::make_shared<inkvale::CountingRatingPrompt>();
     std::shared_ptr<inkvale::RecordingPhotoLibrary> library = std::make_shared<inkvale::RecordingPhotoLibrary>();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
@@ -129,23 +132,23 @@ protected:
 };
 
 TEST_F(SketchPadViewTest, SetUpHighlightsThePencilSlidesTheBarInAndPaintsWithTheStartPencil) {
-    // The start brush is the textured pencil: size 5, opacity 1, black.
+    // The start brush is the textured pencil: size 8 (a line, not beads), opacity 1, black.
     const auto& brush = canvas().currentBrush();
     ASSERT_NE(brush, nullptr);
     EXPECT_NE(brush, canvas().defaultBrush());
-    EXPECT_EQ(brush->pointSize, 5);
+    EXPECT_EQ(brush->pointSize, 8);
     EXPECT_EQ(brush->opacity(), 1);
-    EXPECT_EQ(brush->pointStep, 2);
+    EXPECT_DOUBLE_EQ(brush->pointStep, 1.6);
     EXPECT_EQ(brush->forceSensitive, 0.3);
     EXPECT_EQ(brush->color(), platform::Color::black());
     EXPECT_EQ(count("Setting Brush Image Content Mode"), 5);
 
     settle();
     EXPECT_EQ(allHighlighted(), std::vector<Button*>{brushButton(0)});
-    // The line shows black on the screen.
+    // The line shows in the accent under the icon.
     const QImage screen = view->screen()->grabWindow(view->winId()).toImage();
-    const QPoint line = brushButton(0)->mapTo(view, QPoint(brushButton(0)->width() / 2, 0));
-    EXPECT_EQ(screen.pixelColor(line), QColor(Qt::black));
+    const QPoint line = brushButton(0)->mapTo(view, QPoint(brushButton(0)->width() / 2, brushButton(0)->height() - 9));
+    EXPECT_EQ(screen.pixelColor(line), inkvale::palette::accent());
     EXPECT_FALSE(view->shapesDrawView->isVisible());
     EXPECT_EQ(view->constBrushContainerViewBottom->constant, 0);
     EXPECT_EQ(view->brushContainerView->frame().bottom() + 1, view->height());
@@ -204,10 +207,10 @@ TEST_F(SketchPadViewTest, OneHighlightLineAfterPencilPencilCrayon) {
     QTest::mouseClick(brushButton(1), Qt::LeftButton);
     EXPECT_EQ(allHighlighted(), std::vector<Button*>{brushButton(1)});
     auto* line = brushButton(1)->findChild<QWidget*>("layer_border");
-    EXPECT_EQ(line->geometry(), QRect(12, 0, brushButton(1)->width() - 24, 2));
-    EXPECT_EQ(line->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(line->geometry(), QRect(12, brushButton(1)->height() - 10, brushButton(1)->width() - 24, 2));
+    EXPECT_EQ(line->palette().color(QPalette::Window), inkvale::palette::accent());
     EXPECT_EQ(view->brushSelectionType, BrushSelectionType::crayon);
-    EXPECT_EQ(canvas().currentBrush()->pointStep, 10);
+    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointStep, 3);  // a fifth of its size 15: a line, not separate dots
     EXPECT_TRUE(delegate->requests.empty());
 }
 

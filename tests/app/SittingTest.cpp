@@ -21,6 +21,7 @@
 #include "ui/Fonts.h"
 #include "ui/Shell.h"
 #include "ui/Window.h"
+#include "../support/OwnSettings.h"
 #include "../support/PersonInput.h"
 #include "../support/QtTestApp.h"
 
@@ -123,6 +124,7 @@ protected:
     QWidget* surface() const { return view()->drawingArea->viewport(); }
 
     bool pad = false;
+    OwnSettings settings;  // before the app, which reads them
     AppDelegate delegate;
     QTemporaryDir scratch;
     QString pictures, shots;
@@ -196,7 +198,9 @@ TEST_P(SittingTest, EveryPanelOnceThenSaveAndClear) {
     click(brushPicker->rootView()->collectionViewBrushes->cellForItem(2));
     ASSERT_TRUE(waitPresented(false));
     EXPECT_EQ(view()->brushSelectionType, BrushSelectionType::brush);
-    EXPECT_DOUBLE_EQ(canvas.currentBrush()->pointSize, size);
+    // The catalog brush paints at its own size; the pencil keeps the one set for it.
+    EXPECT_DOUBLE_EQ(canvas.currentBrush()->pointSize, view()->brushSize);
+    EXPECT_DOUBLE_EQ(toolsettings::kept(BrushSelectionType::pencil).size, size);
     if (!shots.isEmpty()) {
         // Every brush category once, each tab clicked as a person would; an outside click closes.
         QTest::qWait(500);  // not a double click on the bar

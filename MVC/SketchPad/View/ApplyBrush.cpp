@@ -4,6 +4,7 @@
 #include "Eraser.h"
 #include "core/Log.h"
 
+#include <algorithm>
 #include <exception>
 #include <typeinfo>
 
@@ -56,7 +57,8 @@ std::shared_ptr<Brush> registerStandalone(Canvas& canvas, const BrushDetailModel
     if (!brush) return nullptr;
     brush->setOpacity(choice.brushOpacity);
     brush->pointSize = choice.brushSize;
-    brush->pointStep = detail.spacing;
+    brush->pointStep = std::min(detail.spacing, std::max(choice.brushSize, 0.0) * kMaxStepPerSize);
+    if (brush->pointStep <= 0) brush->pointStep = detail.spacing;
     brush->setRotation(detail.rotation);
     brush->forceSensitive = forceSensitive;
     brush->forceOnTap = Brush::kDefaultForceOnTap;
@@ -65,6 +67,19 @@ std::shared_ptr<Brush> registerStandalone(Canvas& canvas, const BrushDetailModel
 }
 
 }  // namespace
+
+ToolDefaults toolDefaults(BrushSelectionType type) {
+    switch (type) {
+        // The catalog entries' own sizes.
+        case BrushSelectionType::pencil: return {8, 1};
+        case BrushSelectionType::crayon: return {15, 1};
+        case BrushSelectionType::pen: return {5, 1};
+        case BrushSelectionType::brush: return {15, 1};
+        case BrushSelectionType::eraser: return {30, 1};
+        case BrushSelectionType::shape: return {5, 1};
+    }
+    return {5, 1};
+}
 
 namespace {
 

@@ -17,6 +17,18 @@ struct BrushChoice {
     double stabiliser = 0;  // 0…1, every brush's, the eraser's too
 };
 
+// What a tool paints with before it was ever changed: sizes at which the pencil and the crayon
+// read as lines and the eraser takes away a useful width, fully opaque, black.
+struct ToolDefaults {
+    double size;
+    double opacity;
+};
+ToolDefaults toolDefaults(BrushSelectionType type);
+
+// The pencil's and the crayon's dots are at most this many times their size apart: a small
+// one draws a line, not a row of separate beads.
+inline constexpr double kMaxStepPerSize = 0.2;
+
 // Makes the brush for the choice current on the canvas:
 // - pencil, crayon, brush: registers a new brush from the entry's texture and sets it up;
 // - pen: renames the canvas's default brush "Pen" and sets it up;

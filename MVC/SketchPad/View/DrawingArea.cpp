@@ -127,7 +127,9 @@ void DrawingArea::showPaper() {
 }
 
 void DrawingArea::refreshCursor() {
+    // The paper's own moves (a hand while it is dragged) first, then the screen's pointer.
     if (auto shape = navigation_->cursor()) viewport()->setCursor(*shape);
+    else if (paperPointer_) viewport()->setCursor(*paperPointer_);
     else if (armed_) viewport()->setCursor(Qt::CrossCursor);
     else viewport()->unsetCursor();
 }
@@ -180,8 +182,13 @@ void DrawingArea::deliver(TouchBatch batch) {
 void DrawingArea::setEyedropperArmed(bool armed) {
     if (armed_ == armed) return;
     armed_ = armed;
+    emit eyedropperArmedChanged(armed);  // the screen sets the pointer for it
     refreshCursor();
-    emit eyedropperArmedChanged(armed);
+}
+
+void DrawingArea::setPaperPointer(const QCursor& pointer) {
+    paperPointer_ = pointer;
+    refreshCursor();
 }
 
 void DrawingArea::beginPick(QPointF at) {

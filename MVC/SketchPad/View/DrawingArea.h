@@ -15,6 +15,7 @@
 #include "qt/CanvasItem.h"
 #include "qt/TouchInput.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QGraphicsView>
 #include <QTimer>
@@ -50,6 +51,9 @@ public:
     bool isEyedropperArmed() const { return armed_; }
     bool isPicking() const { return picking_; }
     sketchpad::EyedropperRing* eyedropperRing() const { return ring_; }
+    // The pointer over the paper when nothing else asks for one (the screen gives the brush's
+    // outline, or the armed eyedropper's pointer).
+    void setPaperPointer(const QCursor& pointer);
 
     // ---- memory
     // After this long without input the spare textures kept for the next undo pictures are
@@ -97,6 +101,7 @@ private:
     double takenRotation_ = 0, takenScale_ = 1;
     CGPoint takenTranslation_;
 
+    std::optional<QCursor> paperPointer_;
     bool armed_ = false, picking_ = false;
     std::optional<Image> pickSnapshot_;  // the drawing as seen when the pick began
     std::optional<QColor> pickColour_;

@@ -65,6 +65,15 @@ void SketchPadView::buildBrushBar() {
         {"btnBrushes", kTagBrushes, "brushes", "Brushes", "Brushes", &SketchPadView::btnBrushesTapped},
         {"btnEraser", kTagEraser, "eraser", "Eraser", "Eraser (E) — double-click for size and opacity", &SketchPadView::btnEraserTapped},
     });
+    colourSwatch = new sketchpad::ColourSwatch(stackViewBrushes);
+    sizeDot = new sketchpad::SizeDot(stackViewBrushes);
+    for (QAbstractButton* state : {static_cast<QAbstractButton*>(colourSwatch), static_cast<QAbstractButton*>(sizeDot)}) {
+        state->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        state->setMaximumWidth(kButtonSlot);
+        stackViewBrushes->layout()->addWidget(state);
+    }
+    connect(colourSwatch, &QAbstractButton::clicked, this, [this] { raise(&SketchPadDelegate::showColorPanel, colourSwatch); });
+    connect(sizeDot, &QAbstractButton::clicked, this, [this] { raise(&SketchPadDelegate::showSizeOpacityPanel, sizeDot); });
     sketchpad::setAlpha(*brushContainerView, 0);
 }
 
@@ -120,7 +129,7 @@ void SketchPadView::layoutIfNeeded() {
     const int barTop = h - int(std::lround(constBrushContainerViewBottom->constant)) - bar;
     brushContainerView->setFrame(QRect(0, barTop, w, bar));
     const int rowHeight = int(std::lround(constBrushesStackViewHeight->constant));
-    const int rowWidth = std::min(w, 5 * kButtonSlot + 2 * kTopBarMargin);
+    const int rowWidth = std::min(w, stackViewBrushes->layout()->count() * kButtonSlot + 2 * kTopBarMargin);
     stackViewBrushes->setGeometry((w - rowWidth) / 2, (bar - rowHeight) / 2, rowWidth, rowHeight);
 
     layoutDrawer(barTop, bar);

@@ -45,6 +45,12 @@ void SketchPadButton::setSelected(bool selected) {
     update();
 }
 
+void SketchPadButton::setMarked(bool marked) {
+    if (marked_ == marked) return;
+    marked_ = marked;
+    update();
+}
+
 QSize SketchPadButton::sizeHint() const {
     switch (style_) {
         case Style::bar: return {56, 56};
@@ -79,7 +85,8 @@ void SketchPadButton::paintEvent(QPaintEvent*) {
     const QRectF area = rect();
     const QPointF centre = area.center();
     const bool pressed = isDown();
-    QColor tint = selected_ && style_ != Style::bar ? inkvale::palette::accent() : kIconInk;
+    const bool lit = style_ == Style::bar ? selected_ || marked_ : selected_;
+    QColor tint = lit ? inkvale::palette::accent() : kIconInk;
     if (!isEnabled()) tint.setAlphaF(0.35);
 
     if (style_ == Style::round) {
@@ -91,6 +98,14 @@ void SketchPadButton::paintEvent(QPaintEvent*) {
             painter.drawEllipse(centre + QPointF(0, 1.5), r + ring, r + ring);
         }
         painter.setBrush(pressed ? QColor(255, 236, 236) : QColor(Qt::white));
+        painter.drawEllipse(centre, r, r);
+    } else if (style_ == Style::bar && lit) {
+        // The tool in use: a disc of the accent behind the icon, inside the button itself.
+        QColor wash = inkvale::palette::accent();
+        wash.setAlphaF(pressed ? 0.26 : 0.16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        const double r = std::min(area.width(), area.height()) / 2 - 6;
         painter.drawEllipse(centre, r, r);
     } else if (pressed || (underMouse() && style_ == Style::bar)) {
         QColor wash = inkvale::palette::accent();
@@ -120,7 +135,8 @@ void SketchPadButton::resizeEvent(QResizeEvent* event) {
     // The highlight line keeps its inset as the button changes width.
     if (auto* line = findChild<QWidget*>("layer_border", Qt::FindDirectChildrenOnly)) {
         const int inset = line->property("inset").toInt();
-        line->setGeometry(inset, 0, std::max(0, width() - 2 * inset), line->height());
+        const int bottom = line->property("bottom").toInt();
+        line->setGeometry(inset, height() - bottom - line->height(), std::max(0, width() - 2 * inset), line->height());
     }
 }
 

@@ -26,6 +26,10 @@ public:
     int tag() const { return tag_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
+    // The tool in use: a bar button shows a soft accent disc behind an accent icon (as does a
+    // selected bar button, such as the armed eyedropper).
+    bool isMarked() const { return marked_; }
+    void setMarked(bool marked);
 
     QSize sizeHint() const override;
     // The icon as drawn (device pixels of the given scale), tinted; for tests and grabs too.
@@ -45,6 +49,7 @@ private:
     Style style_;
     int tag_;
     bool selected_ = false;
+    bool marked_ = false;
 };
 
 }  // namespace sketchpad

@@ -130,6 +130,16 @@ void SketchPadView::handleDrawerDrag(PanState state, QPointF translation) {
 }
 
 bool SketchPadView::eventFilter(QObject* watched, QEvent* event) {
+    if (drawingArea && watched == drawingArea->viewport()) {
+        // The paper's zoom may have changed since the pointer was made.
+        switch (event->type()) {
+            case QEvent::Enter:
+            case QEvent::MouseMove:
+            case QEvent::Wheel: updatePointer(); break;
+            default: break;
+        }
+        return View::eventFilter(watched, event);
+    }
     if (watched != optionsContainerView && watched != optionsContainerView->contentView())
         return View::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);

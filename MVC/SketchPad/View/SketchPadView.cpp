@@ -9,6 +9,7 @@
 #include "core/Screen.h"
 #include "services/PhotoLibrary.h"
 #include "services/RatingPrompt.h"
+#include "ui/Palette.h"
 #include "ui/Shell.h"
 
 #include <QPainter>
@@ -51,11 +52,20 @@ void SketchPadView::setup() {
     drawingArea->setToolTip("Drawing");
     openingProgress = new sketchpad::OpeningProgress(this);
     brushStabiliser = std::clamp(QSettings().value(kStabiliserSetting, 0.0).toDouble(), 0.0, 1.0);
+    {
+        const ToolSetting start = toolsettings::kept(brushSelectionType);
+        brushSize = start.size;
+        brushOpacity = start.opacity;
+        brushColor = start.colour;
+    }
     // The eyedropper: its button is lit while armed; a pick becomes the brushes' colour.
     connect(drawingArea, &DrawingArea::colourPicked, this, &SketchPadView::takePickedColour);
     connect(drawingArea, &DrawingArea::eyedropperArmedChanged, this, [this](bool armed) {
         if (auto* button = findChild<Button*>("btnEyedropper")) button->setSelected(armed);
+        updatePointer();
     });
+    drawingArea->viewport()->installEventFilter(this);
+    connect(this, &SketchPadView::brushSettingsChanged, this, &SketchPadView::showBrushState);
     recentColours_ = std::make_shared<RecentColourKeeper>();
     connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
         if (auto canvas = this->canvas()) canvas->addActionObserver(recentColours_);
@@ -92,6 +102,43 @@ void SketchPadView::setup() {
     applyBrush();
     // 6. The shape overlay.
     setupOverlay();
+    showBrushState();
+}
+
+// ---------------------------------------------------------------- what the bar and the pointer show
+
+void SketchPadView::showBrushState() {
+    double r = 0, g = 0, b = 0, a = 1;
+    brushColor.getRed(r, g, b, a);
+    const QColor colour = QColor::fromRgbF(float(std::clamp(r, 0.0, 1.0)), float(std::clamp(g, 0.0, 1.0)), float(std::clamp(b, 0.0, 1.0)));
+    colourSwatch->setColour(colour);
+    sizeDot->setState(brushSize, brushOpacity, colour, settingsTool_ == BrushSelectionType::eraser);
+    updatePointer();
+}
+
+double SketchPadView::brushDiameterOnScreen() const {
+    // A canvas point through the canvas item's place in the scene and the view's own transform.
+    const QTransform toScreen = drawingArea->canvasItem()->deviceTransform(drawingArea->viewportTransform());
+    const QLineF unit = toScreen.map(QLineF(0, 0, 1, 0));
+    return brushSize * unit.length();
+}
+
+QCursor SketchPadView::paperPointer() const {
+    if (drawingArea->isEyedropperArmed()) return sketchpad::eyedropperCursor(devicePixelRatioF());
+    if (brushSelectionType == BrushSelectionType::shape) return QCursor(Qt::CrossCursor);
+    return sketchpad::brushOutlineCursor(brushDiameterOnScreen(), devicePixelRatioF());
+}
+
+void SketchPadView::updatePointer() {
+    if (!drawingArea) return;
+    const double diameter = brushDiameterOnScreen();
+    const QString key = drawingArea->isEyedropperArmed()                  ? QStringLiteral("eyedropper")
+                        : brushSelectionType == BrushSelectionType::shape ? QStringLiteral("shape")
+                        : diameter < sketchpad::kCrosshairBelow           ? QStringLiteral("cross")
+                                                                          : QString::number(std::min(diameter, sketchpad::kLargestOutline), 'f', 1);
+    if (key == pointerKey_) return;
+    pointerKey_ = key;
+    drawingArea->setPaperPointer(paperPointer());
 }
 
 void SketchPadView::addKeys() {
@@ -114,15 +161,79 @@ void SketchPadView::addKeys() {
     key(QKeySequence(Qt::Key_B), [this, brushButton] { btnBristleTapped(brushButton(2)); });
     key(QKeySequence(Qt::Key_E), [this, brushButton] { btnEraserTapped(brushButton(4)); });
     key(QKeySequence(Qt::Key_I), [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
+    // Size and opacity in steps. Shift+"[" reads as "{" on most keyboards and as Shift+"["
+    // where a test or a keyboard sends it so: one shortcut takes both.
+    auto keys = [this](QList<QKeySequence> sequences, std::function<void()> work) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(sequences);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, work);
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, work);
+    };
+    keys({QKeySequence(Qt::Key_BracketLeft)}, [this] { setBrushSize(toolsettings::smallerSize(brushSize)); });
+    keys({QKeySequence(Qt::Key_BracketRight)}, [this] { setBrushSize(toolsettings::largerSize(brushSize)); });
+    keys({QKeySequence(Qt::Key_BraceLeft), QKeySequence(Qt::SHIFT | Qt::Key_BraceLeft), QKeySequence(Qt::SHIFT | Qt::Key_BracketLeft)},
+         [this] { setBrushOpacity(toolsettings::lessOpaque(brushOpacity)); });
+    keys({QKeySequence(Qt::Key_BraceRight), QKeySequence(Qt::SHIFT | Qt::Key_BraceRight), QKeySequence(Qt::SHIFT | Qt::Key_BracketRight)},
+         [this] { setBrushOpacity(toolsettings::moreOpaque(brushOpacity)); });
 }
 
 // ---------------------------------------------------------------- actions
 
 void SketchPadView::selectBrushType(BrushSelectionType type, QAbstractButton* sender) {
     inkvale::countActionForReviewPrompt();
-    brushSelectionType = type;
-    applyBrush();
+    selectTool(type);
     highlight(sender);
+}
+
+void SketchPadView::selectTool(BrushSelectionType type) {
+    brushSelectionType = type;
+    if (type != BrushSelectionType::shape) {
+        const ToolSetting setting = toolsettings::kept(type);
+        settingsTool_ = type;
+        if (type != BrushSelectionType::eraser) {
+            lastPaintingTool_ = type;
+            brushColor = setting.colour;
+        }
+        brushSize = setting.size;
+        brushOpacity = setting.opacity;
+    }
+    applyBrush();
+    emit brushSettingsChanged();
+}
+
+void SketchPadView::setBrushSize(double size, std::optional<BrushSelectionType> tool) {
+    size = std::clamp(size, toolsettings::kMinSize, toolsettings::kMaxSize);
+    const BrushSelectionType owner = tool.value_or(settingsTool_);
+    ToolSetting setting = toolsettings::kept(owner);
+    setting.size = size;
+    toolsettings::keep(owner, setting);
+    if (owner != settingsTool_) return;
+    brushSize = size;
+    if (auto canvas = this->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->pointSize = size;
+    emit brushSettingsChanged();
+}
+
+void SketchPadView::setBrushOpacity(double opacity, std::optional<BrushSelectionType> tool) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    const BrushSelectionType owner = tool.value_or(settingsTool_);
+    ToolSetting setting = toolsettings::kept(owner);
+    setting.opacity = opacity;
+    toolsettings::keep(owner, setting);
+    if (owner != settingsTool_) return;
+    brushOpacity = opacity;
+    if (auto canvas = this->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setOpacity(opacity);
+    emit brushSettingsChanged();
+}
+
+void SketchPadView::setBrushColour(const platform::Color& colour) {
+    const BrushSelectionType owner = settingsTool_ == BrushSelectionType::eraser ? lastPaintingTool_ : settingsTool_;
+    ToolSetting setting = toolsettings::kept(owner);
+    setting.colour = colour;
+    toolsettings::keep(owner, setting);
+    brushColor = colour;
+    if (auto canvas = this->canvas(); canvas && canvas->currentBrush()) canvas->currentBrush()->setColor(colour);
+    emit brushSettingsChanged();
 }
 
 void SketchPadView::btnPencilTapped(QAbstractButton* sender) { selectBrushType(BrushSelectionType::pencil, sender); }
@@ -148,10 +259,18 @@ void SketchPadView::btnEyedropperTapped(QAbstractButton*) {
 
 void SketchPadView::takePickedColour(const QColor& colour) {
     const QColor rgb = colour.toRgb();
-    brushColor = {rgb.redF(), rgb.greenF(), rgb.blueF(), 1};
+    const platform::Color picked{rgb.redF(), rgb.greenF(), rgb.blueF(), 1};
     auto canvas = this->canvas();
-    if (!canvas || !canvas->currentBrush() || dynamic_cast<Eraser*>(canvas->currentBrush().get())) return;
-    canvas->currentBrush()->setColor(brushColor);
+    if (canvas && canvas->currentBrush() && dynamic_cast<Eraser*>(canvas->currentBrush().get())) {
+        // The eraser's own colour stays; the picked colour waits for the tool that painted last.
+        ToolSetting setting = toolsettings::kept(lastPaintingTool_);
+        setting.colour = picked;
+        toolsettings::keep(lastPaintingTool_, setting);
+        brushColor = picked;
+        emit brushSettingsChanged();
+        return;
+    }
+    setBrushColour(picked);
 }
 
 void SketchPadView::setStabiliser(double stabiliser) {
@@ -196,9 +315,13 @@ void SketchPadView::highlight(QAbstractButton* button) {
     if (!chosen) return;
     shapesDrawView->setVisible(chosen->tag() == kTagShapes);
     const int inset = int(std::lround(inkvale::isPad() ? kHighlightInset * platform::Screen::main().nativeScale() : kHighlightInset));
+    // The mark sits under the icon, inside the button: with the drawer open above the bar it
+    // cannot be read as underlining a drawer button.
     auto mark = [&](Button* b) {
         auto* line = b->findChild<QWidget*>("layer_border", Qt::FindDirectChildrenOnly);
-        if (b->tag() != chosen->tag()) {
+        const bool chosenOne = b->tag() == chosen->tag();
+        b->setMarked(chosenOne);
+        if (!chosenOne) {
             delete line;
             return;
         }
@@ -209,15 +332,18 @@ void SketchPadView::highlight(QAbstractButton* button) {
             line->setAutoFillBackground(true);
             line->setBackgroundRole(QPalette::Window);  // not the button's role it would take
             QPalette colours = line->palette();
-            colours.setColor(QPalette::Window, Qt::black);
+            colours.setColor(QPalette::Window, inkvale::palette::accent());
             line->setPalette(colours);
         }
         line->setProperty("inset", inset);
-        line->setGeometry(inset, 0, std::max(0, b->width() - 2 * inset), kHighlightHeight);
+        line->setProperty("bottom", kHighlightBottom);
+        line->setGeometry(inset, b->height() - kHighlightBottom - kHighlightHeight, std::max(0, b->width() - 2 * inset),
+                          kHighlightHeight);
         line->show();
     };
     for (Button* b : arrBrushTypesButtons.value_or(std::vector<Button*>{})) mark(b);
     for (Button* b : arrOptionsButtons.value_or(std::vector<Button*>{})) mark(b);
+    updatePointer();
 }
 
 // ---------------------------------------------------------------- undo, redo, save

@@ -8,9 +8,11 @@
 // drawer and its drag) and SketchPadShapes.cpp (shapes to the canvas).
 #include "ApplyBrush.h"
 #include "BarPanel.h"
+#include "BrushStateButtons.h"
 #include "DrawingArea.h"
 #include "OpeningProgress.h"
 #include "SketchPadButton.h"
+#include "ToolSettings.h"
 #include "ViewAnimation.h"
 #include "Image.h"
 #include "VectorDrawView.h"
@@ -57,9 +59,11 @@ public:
     static constexpr const char* kStabiliserSetting = "stabiliser";
     // Bar heights: phone and tablet.
     static constexpr double kBarHeight = 80, kPadBarHeight = 100;
-    // Inset of the highlight line (× the screen's scale on a tablet).
+    // Inset of the highlight line (× the screen's scale on a tablet), its height and its
+    // distance from the button's bottom edge.
     static constexpr double kHighlightInset = 12;
     static constexpr int kHighlightHeight = 2;
+    static constexpr int kHighlightBottom = 8;
     // Bar and drawer animations: a damped spring.
     static constexpr double kSpringDuration = 0.5, kSpringDamping = 0.7, kSpringVelocity = 1;
     static constexpr double kFadeDuration = 0.3;
@@ -92,6 +96,9 @@ public:
     QWidget* stackViewOptions = nullptr;
     Constraint* constBrushesStackViewHeight = nullptr;
     QWidget* stackViewBrushes = nullptr;
+    // After the brush types: the current colour and the current size.
+    sketchpad::ColourSwatch* colourSwatch = nullptr;
+    sketchpad::SizeDot* sizeDot = nullptr;
     DrawingArea* drawingArea = nullptr;
     // Shown over everything while a drawing that takes long to open is being opened.
     sketchpad::OpeningProgress* openingProgress = nullptr;
@@ -104,13 +111,31 @@ public:
     bool isLandscapeMode = false;
     QPointF optionViewOriginalCenter;
 
-    // ---- brush settings
+    // ---- brush settings: the current tool's (each tool keeps its own, see ToolSettings.h)
     platform::Color brushColor = platform::Color::black();
     double brushSize = 5;
     double brushOpacity = 1;
     BrushSelectionType brushSelectionType = BrushSelectionType::pencil;
     std::shared_ptr<BrushSelectedModel> brushSelectionModel;
     double brushStabiliser = 0;  // read from the settings at setup
+
+    // A size, opacity or colour chosen for `tool` (the current tool when none is given): kept
+    // for that tool; for the current tool also the view's field and the canvas's current brush.
+    // A colour chosen while the eraser is on is kept for the tool that painted last.
+    void setBrushSize(double size, std::optional<BrushSelectionType> tool = std::nullopt);
+    void setBrushOpacity(double opacity, std::optional<BrushSelectionType> tool = std::nullopt);
+    void setBrushColour(const platform::Color& colour);
+    // The tool whose size, opacity and colour the brush fields hold (shapes keep the last one).
+    BrushSelectionType settingsTool() const { return settingsTool_; }
+    // Makes `type` the tool and its kept settings the brush fields (shapes keep the fields), then
+    // applies the brush.
+    void selectTool(BrushSelectionType type);
+
+    // The pointer over the paper as it should be now: the armed eyedropper, a crosshair for
+    // shapes, else the current brush's outline at its size on screen.
+    QCursor paperPointer() const;
+    // The current brush's diameter on screen, in points (its size through the paper's zoom).
+    double brushDiameterOnScreen() const;
 
     // Keeps the stabiliser (clamped to 0…1) and gives it to the current brush.
     void setStabiliser(double stabiliser);
@@ -169,6 +194,10 @@ public slots:
     void btnFitTapped(QAbstractButton* sender);
     void multipleTap(QAbstractButton* sender, int tapCount);
 
+signals:
+    // The tool, or its size, opacity or colour changed.
+    void brushSettingsChanged();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -193,6 +222,9 @@ private:
     void layoutDrawer(int barTop, int bar);
     void addKeys();
     void setupOverlay();
+    // The swatch, the size dot and the pointer show the current settings.
+    void showBrushState();
+    void updatePointer();
     void selectBrushType(BrushSelectionType type, QAbstractButton* sender);
     void raise(void (SketchPadDelegate::*request)(QAbstractButton*), QAbstractButton* sender);
     void saveSnapshot(bool clearAfterwards);
@@ -206,6 +238,9 @@ private:
     // Puts every finished stroke's colour first in the recent colours (not the eraser's).
     std::shared_ptr<class ActionObserver> recentColours_;
     bool brushPending_ = true;  // the settings are not yet the canvas's brush
+    BrushSelectionType settingsTool_ = BrushSelectionType::pencil;
+    BrushSelectionType lastPaintingTool_ = BrushSelectionType::pencil;  // never the eraser
+    QString pointerKey_;  // what the paper's pointer was last made for
     // The drawer while it is dragged (both its constraints off): its frame's top.
     std::optional<int> draggedDrawerTop_;
     std::optional<QPoint> dragPress_;  // where a press on the drawer went down (global)

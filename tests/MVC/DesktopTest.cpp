@@ -1,0 +1,244 @@
+// The drawing screen as a person meets it on a desktop, through its window: each tool keeps its
+// own size, opacity and colour across a switch and a restart, and "[", "]", Shift+"[" and
+// Shift+"]" step them.
+#include "Keeping/DrawingLibrary.h"
+#include "SketchPadScreenFixture.h"
+
+#include <QTemporaryDir>
+
+namespace sketchpad_screen_test {
+namespace {
+
+class DesktopTest : public SketchPadScreenTest {
+protected:
+    // The colour panel's preset `index` clicked as a person would (the panel closes).
+    void pickPreset(int index) {
+        openDrawer();
+        person::click(view()->findChild<QAbstractButton*>("btnColor"));
+        auto* panel = presented<ColorSelectionVC>();
+        ASSERT_NE(panel, nullptr);
+        QTest::qWait(100);
+        QAbstractButton* preset = panel->rootView()->collectionViewColors->cellForItem(index);
+        ASSERT_NE(preset, nullptr);
+        person::click(preset);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) { person::pressKey(window.get(), key, modifiers); }
+    // A new window on the same settings, as the app is when started again.
+    void restart() {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        open();
+    }
+};
+
+TEST_F(DesktopTest, EachToolKeepsItsOwnSizeOpacityAndColourAcrossASwitchAndARestart) {
+    open();
+    // The pencil: two sizes up, one opacity step down, a preset colour.
+    person::click(brushType(0));
+    const double pencilStart = view()->brushSize;
+    key(Qt::Key_BracketRight);
+    key(Qt::Key_BracketRight);
+    key(Qt::Key_BraceLeft, Qt::ShiftModifier);  // Shift+"[" as an X keyboard reports it
+    pickPreset(1);                               // #800000
+    const double pencilSize = view()->brushSize;
+    EXPECT_GT(pencilSize, pencilStart);
+    EXPECT_NEAR(view()->brushOpacity, 0.9, 1e-9);
+    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointSize, pencilSize);
+    EXPECT_NEAR(canvas().currentBrush()->opacity(), 0.9, 1e-9);
+    const platform::Color maroon(128 / 255.0, 0, 0, 1);
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), maroon));
+
+    // The crayon is not touched by any of it, and what is set for it stays its own.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(1));
+    EXPECT_DOUBLE_EQ(view()->brushSize, toolDefaults(BrushSelectionType::crayon).size);
+    EXPECT_DOUBLE_EQ(view()->brushOpacity, 1);
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), platform::Color::black()));
+    key(Qt::Key_BracketLeft);
+    key(Qt::Key_BracketRight, Qt::ShiftModifier);  // at full opacity already: stays 1
+    const double crayonSize = view()->brushSize;
+    EXPECT_LT(crayonSize, toolDefaults(BrushSelectionType::crayon).size);
+    EXPECT_DOUBLE_EQ(view()->brushOpacity, 1);
+
+    // The eraser: its own width, no colour of its own.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(4));
+    EXPECT_DOUBLE_EQ(view()->brushSize, toolDefaults(BrushSelectionType::eraser).size);
+    key(Qt::Key_BraceLeft, Qt::ShiftModifier);
+    key(Qt::Key_BraceLeft, Qt::ShiftModifier);
+    EXPECT_NEAR(canvas().currentBrush()->opacity(), 0.8, 1e-9);
+
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(0));
+    EXPECT_DOUBLE_EQ(view()->brushSize, pencilSize);
+    EXPECT_NEAR(view()->brushOpacity, 0.9, 1e-9);
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), maroon));
+
+    // Started again: the pencil as it was left, each other tool as it was set.
+    restart();
+    EXPECT_EQ(view()->brushSelectionType, BrushSelectionType::pencil);
+    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointSize, pencilSize);
+    EXPECT_NEAR(canvas().currentBrush()->opacity(), 0.9, 1e-9);
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), maroon));
+    person::click(brushType(1));
+    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointSize, crayonSize);
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), platform::Color::black()));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(4));
+    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointSize, toolDefaults(BrushSelectionType::eraser).size);
+    EXPECT_NEAR(canvas().currentBrush()->opacity(), 0.8, 1e-9);
+}
+
+TEST_F(DesktopTest, SizeAndOpacityKeysStepWithinTheirRanges) {
+    open();
+    struct Row {
+        const char* label;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double startSize, startOpacity, size, opacity;
+    };
+    const Row rows[] = {
+        {"] grows", Qt::Key_BracketRight, {}, 8, 1, 10, 1},
+        {"[ shrinks", Qt::Key_BracketLeft, {}, 8, 1, 6, 1},
+        {"[ stops at 1", Qt::Key_BracketLeft, {}, 1, 1, 1, 1},
+        {"] stops at 100", Qt::Key_BracketRight, {}, 100, 1, 100, 1},
+        {"] from between steps", Qt::Key_BracketRight, {}, 13, 1, 15, 1},
+        {"Shift+[ fades", Qt::Key_BraceLeft, Qt::ShiftModifier, 8, 0.5, 8, 0.4},
+        {"Shift+[ as Shift and [", Qt::Key_BracketLeft, Qt::ShiftModifier, 8, 0.5, 8, 0.4},
+        {"Shift+] stops at 1", Qt::Key_BraceRight, Qt::ShiftModifier, 8, 1, 8, 1},
+        {"Shift+[ stops at 0.1", Qt::Key_BraceLeft, Qt::ShiftModifier, 8, 0.1, 8, 0.1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        view()->setBrushSize(row.startSize);
+        view()->setBrushOpacity(row.startOpacity);
+        key(row.key, row.modifiers);
+        EXPECT_DOUBLE_EQ(view()->brushSize, row.size);
+        EXPECT_NEAR(view()->brushOpacity, row.opacity, 1e-9);
+        EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointSize, row.size);
+    }
+}
+
+// The pointer's picture: its width in points (the outline is its diameter and 4 points of
+// rings), or 0 for a cursor of a shape.
+double pointerWidth(const QCursor& pointer) {
+    if (pointer.shape() != Qt::BitmapCursor) return 0;
+    const QPixmap picture = pointer.pixmap();
+    return picture.width() / picture.devicePixelRatio();
+}
+
+TEST_F(DesktopTest, TheBarShowsTheColourAndTheSizeAndTheSwatchOpensTheColourPanel) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        QWidget* swatch = person::named(window.get(), "Colour #000000");
+        ASSERT_NE(swatch, nullptr) << "a swatch of the start colour";
+        ASSERT_FALSE(person::visibleRegion(swatch).isEmpty());
+        QWidget* dot = person::named(window.get(), "Size 8");
+        ASSERT_NE(dot, nullptr) << "the pencil's start size";
+        const double small = view()->sizeDot->diameter();
+
+        pickPreset(1);
+        EXPECT_NE(person::named(window.get(), "Colour #800000"), nullptr) << "the swatch names the preset";
+        EXPECT_EQ(person::named(window.get(), "Colour #000000"), nullptr);
+        key(Qt::Key_BracketRight);
+        key(Qt::Key_BracketRight);
+        EXPECT_NE(person::named(window.get(), "Size 12"), nullptr);
+        EXPECT_GT(view()->sizeDot->diameter(), small) << "the dot grows with the size";
+        EXPECT_FALSE(view()->sizeDot->toolTip().isEmpty());
+
+        // The swatch is a way to the colour panel, the dot to the size and opacity panel.
+        person::click(view()->colourSwatch);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return presented<ColorSelectionVC>() != nullptr; }, 2000));
+        person::pressKey(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        person::click(view()->sizeDot);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return presented<SizeOpactiySelectorVC>() != nullptr; }, 2000));
+        person::pressKey(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settings = std::make_unique<OwnSettings>();
+    }
+}
+
+TEST_F(DesktopTest, ThePointerOverThePaperIsTheBrushOutlineAtItsSizeOnScreen) {
+    open();
+    QWidget* paper = view()->drawingArea->viewport();
+    const QPoint middle(paper->width() / 2, paper->height() / 2);
+    auto pointer = [&] {
+        QTest::mouseMove(person::windowOf(paper), paper->mapTo(paper->window(), middle));
+        QTest::qWait(30);
+        return paper->cursor();
+    };
+    const double zoom = view()->brushDiameterOnScreen() / view()->brushSize;
+    ASSERT_GT(zoom, 0);
+    struct Row {
+        const char* label;
+        double size;
+    };
+    for (const Row& row : {Row{"pencil start size", 8}, Row{"large", 60}}) {
+        SCOPED_TRACE(row.label);
+        view()->setBrushSize(row.size);
+        EXPECT_NEAR(pointerWidth(pointer()), row.size * zoom + 4, 1.5);
+    }
+    // Under 4 points on screen: a crosshair.
+    view()->setBrushSize(1);
+    EXPECT_EQ(pointer().shape(), Qt::CrossCursor);
+
+    // The paper zoomed: the outline grows with it.
+    view()->setBrushSize(20);
+    const double before = pointerWidth(pointer());
+    view()->viewDrawingHolder->setScale(view()->viewDrawingHolder->scale() * 2);
+    EXPECT_NEAR(pointerWidth(pointer()) - 4, 2 * (before - 4), 2);
+
+    // Shapes draw with a crosshair.
+    view()->selectShapeMode(VectorDrawView::DrawMode::line);
+    EXPECT_EQ(pointer().shape(), Qt::CrossCursor);
+}
+
+TEST_F(DesktopTest, TheWindowIsTitledAfterTheOpenDrawing) {
+    QTemporaryDir folder;
+    DrawingLibrary library(folder.path());
+    library.load();
+    const QString harbour = library.create("Harbour at dusk").id;
+    library.setOpenID(harbour);
+    DrawingLibrary::install(&library);
+    open();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Harbour at dusk — Inkvale"));
+    library.rename(harbour, "Harbour at night");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Harbour at night — Inkvale"));
+    const QString other = library.create("Fox").id;
+    library.setOpenID(other);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("Fox — Inkvale"));
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DrawingLibrary::install(nullptr);
+}
+
+TEST_F(DesktopTest, TheToolInUseIsMarkedInsideItsButtonNotAtTheDrawersEdge) {
+    open();
+    openDrawer();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(1));
+    auto* crayon = qobject_cast<SketchPadView::Button*>(brushType(1));
+    ASSERT_TRUE(crayon->isMarked());
+    EXPECT_FALSE(qobject_cast<SketchPadView::Button*>(brushType(0))->isMarked());
+    auto* line = crayon->findChild<QWidget*>("layer_border");
+    ASSERT_NE(line, nullptr);
+    const QRect mark(line->mapTo(window.get(), QPoint()), line->size());
+    // The lowest visible edge of any drawer button lies well above the mark.
+    int drawerBottom = -1;
+    for (auto* option : *view()->arrOptionsButtons) {
+        const QRegion seen = person::visibleRegion(option);
+        if (!seen.isEmpty()) drawerBottom = std::max(drawerBottom, seen.boundingRect().bottom());
+    }
+    ASSERT_GE(drawerBottom, 0);
+    EXPECT_GE(mark.top() - drawerBottom, 24) << "the mark reads as the crayon's, not as a drawer button's";
+    EXPECT_GE(mark.top(), crayon->mapTo(window.get(), QPoint()).y() + crayon->height() / 2) << "under the icon";
+}
+
+}  // namespace
+}  // namespace sketchpad_screen_test
