@@ -240,5 +240,52 @@ TEST_F(DesktopTest, TheToolInUseIsMarkedInsideItsButtonNotAtTheDrawersEdge) {
     EXPECT_GE(mark.top(), crayon->mapTo(window.get(), QPoint()).y() + crayon->height() / 2) << "under the icon";
 }
 
+TEST_F(DesktopTest, CtrlClickPicksAndTheArmedEyedropperShowsItselfUntilEscape) {
+    open();
+    // A wide red stroke with the pen, then the black pencil.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(2));
+    view()->setBrushSize(40);
+    view()->setBrushColour({1, 0, 0, 1});
+    paint();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    person::click(brushType(0));
+    ASSERT_TRUE(sameColour(view()->brushColor, platform::Color::black()));
+    QWidget* paper = view()->drawingArea->viewport();
+    const QPoint onStroke(paper->width() / 2, paper->height() / 2 + 20);
+    const size_t strokes = canvas().data().elements.size();
+
+    auto* eyedropper = view()->findChild<SketchPadView::Button*>("btnEyedropper");
+    ASSERT_NE(eyedropper, nullptr);
+    EXPECT_TRUE(eyedropper->toolTip().contains("Ctrl+click"));
+    EXPECT_TRUE(eyedropper->toolTip().contains("Alt+click"));
+
+    person::clickAt(paper, onStroke, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(sameColour(view()->brushColor, {1, 0, 0, 1})) << "Ctrl + click picks";
+    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), {1, 0, 0, 1}));
+    EXPECT_EQ(canvas().data().elements.size(), strokes) << "and paints nothing";
+
+    // "I" arms it: the pointer is the eyedropper and the button is lit until Escape.
+    const QCursor outline = paper->cursor();
+    key(Qt::Key_I);
+    ASSERT_TRUE(view()->drawingArea->isEyedropperArmed());
+    EXPECT_TRUE(eyedropper->isSelected());
+    EXPECT_EQ(paper->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_NE(pointerWidth(paper->cursor()), pointerWidth(outline)) << "not the brush's outline";
+    const QImage lit = eyedropper->grab().toImage();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view()->drawingArea->isEyedropperArmed());
+    EXPECT_FALSE(eyedropper->isSelected());
+    EXPECT_NE(eyedropper->grab().toImage(), lit) << "the button shows it is off again";
+    EXPECT_EQ(pointerWidth(paper->cursor()), pointerWidth(outline));
+
+    // The button arms it too; Escape again disarms.
+    openDrawer();
+    person::click(eyedropper);
+    EXPECT_TRUE(view()->drawingArea->isEyedropperArmed());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view()->drawingArea->isEyedropperArmed());
+}
+
 }  // namespace
 }  // namespace sketchpad_screen_test

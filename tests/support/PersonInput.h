@@ -102,8 +102,9 @@ inline QWidget* named(QWidget* root, const QString& name) {
 }
 
 // A click at window coordinates `at` of `anyInWindow`'s window.
-inline void clickWindowAt(QWidget* anyInWindow, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(windowOf(anyInWindow), button, {}, at);
+inline void clickWindowAt(QWidget* anyInWindow, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                          Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(windowOf(anyInWindow), button, modifiers, at);
 }
 
 // A click at the visible middle of `widget`, through its window.
@@ -112,8 +113,8 @@ inline void click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
 }
 
 // A click at `local` (widget coordinates) of `widget`, through its window.
-inline void clickAt(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
-    clickWindowAt(widget, widget->mapTo(widget->window(), local), button);
+inline void clickAt(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {}) {
+    clickWindowAt(widget, widget->mapTo(widget->window(), local), button, modifiers);
 }
 
 // Two quick clicks at the visible middle of `widget` (press, release, press, release).

@@ -218,7 +218,9 @@ bool DrawingArea::pickWithPointer(QEvent::Type type, QPointF at, Qt::KeyboardMod
     switch (type) {
         case QEvent::MouseButtonPress:
         case QEvent::TabletPress:
-            if (!primaryButton || !(armed_ || modifiers.testFlag(Qt::AltModifier))) return false;
+            // Alt + click, or Ctrl + click where the window manager takes Alt + drag for itself.
+            if (!primaryButton || !(armed_ || modifiers.testFlag(Qt::AltModifier) || modifiers.testFlag(Qt::ControlModifier)))
+                return false;
             beginPick(at);
             return true;
         case QEvent::MouseMove:

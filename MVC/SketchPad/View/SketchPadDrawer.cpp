@@ -43,7 +43,7 @@ void SketchPadView::buildDrawer() {
         {"btnPictures", kTagPictures, "pictures", "Pictures", "Pictures", &SketchPadView::btnGalleryTapped},
         {"btnClear", kTagClear, "clear", "Clear", "Clear", &SketchPadView::btnClearTapped},
         {"btnColor", kTagColor, "colour", "Colour", "Colour", &SketchPadView::btnColorTapped},
-        {"btnEyedropper", kTagEyedropper, "eyedropper", "Eyedropper", "Eyedropper (I, or Alt + click)",
+        {"btnEyedropper", kTagEyedropper, "eyedropper", "Eyedropper", "Eyedropper (I, Ctrl+click or Alt+click)",
          &SketchPadView::btnEyedropperTapped},
     });
     sketchpad::setAlpha(*optionsContainerView, 0);

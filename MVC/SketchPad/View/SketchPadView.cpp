@@ -161,6 +161,13 @@ void SketchPadView::addKeys() {
     key(QKeySequence(Qt::Key_B), [this, brushButton] { btnBristleTapped(brushButton(2)); });
     key(QKeySequence(Qt::Key_E), [this, brushButton] { btnEraserTapped(brushButton(4)); });
     key(QKeySequence(Qt::Key_I), [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
+    // Escape disarms the eyedropper; while it is not armed the key is left to the paper.
+    auto* disarm = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    disarm->setObjectName("keyDisarmEyedropper");
+    disarm->setContext(Qt::WindowShortcut);
+    disarm->setEnabled(false);
+    connect(disarm, &QShortcut::activated, this, [this] { drawingArea->setEyedropperArmed(false); });
+    connect(drawingArea, &DrawingArea::eyedropperArmedChanged, disarm, &QShortcut::setEnabled);
     // Size and opacity in steps. Shift+"[" reads as "{" on most keyboards and as Shift+"["
     // where a test or a keyboard sends it so: one shortcut takes both.
     auto keys = [this](QList<QKeySequence> sequences, std::function<void()> work) {
