@@ -21,9 +21,14 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
+
+// How long a message waits before it asks again whether the drawing screen is up.
+constexpr int kAlertRetryMs = 300;
 
 // The files named on the command line (`inkvale FILE…`), as absolute paths.
 QStringList commandLineFiles(const QStringList& arguments) {
@@ -45,6 +50,17 @@ SketchPadVC* drawingScreen(inkvale::AppDelegate& delegate) {
 int main(int argc, char** argv) {
     platform::qt::prepareOpenGL();
     QApplication app(argc, argv);
+    // The terminal stays quiet: the app's own lines and Qt's debug lines are written only when
+    // INKVALE_DEBUG is set. Warnings and errors from Qt still reach it.
+    const bool debug = qEnvironmentVariableIsSet("INKVALE_DEBUG");
+    platform::setLogSink([debug](std::string_view line) {
+        if (debug) std::fprintf(stdout, "%.*s\n", int(line.size()), line.data()), std::fflush(stdout);
+    });
+    static bool debugLines = debug;
+    static QtMessageHandler previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if ((type == QtDebugMsg || type == QtInfoMsg) && !debugLines) return;
+        if (previousHandler) previousHandler(type, context, text);
+    });
     QApplication::setApplicationName("Inkvale");
     const QStringList files = commandLineFiles(app.arguments());
 
@@ -55,7 +71,7 @@ int main(int argc, char** argv) {
         case inkvale::SingleInstance::Start::first: break;
         case inkvale::SingleInstance::Start::handedOver: return 0;
         case inkvale::SingleInstance::Start::unanswered:
-            platform::log("Inkvale is already open for these drawings but does not answer.");
+            std::fprintf(stderr, "Inkvale is already open for these drawings but does not answer.\n");
             QMessageBox::critical(nullptr, "Inkvale",
                                   "Inkvale is already open for these drawings but does not answer. Close it, then start "
                                   "Inkvale again.");
@@ -75,14 +91,13 @@ int main(int argc, char** argv) {
     inkvale::installButtonAlphaRule(app);
     inkvale::defineStoryboards();
 
-    // Something the person should know about their drawings, told in an alert.
-    auto tell = [](const QString& message) {
-        auto* alert = new QMessageBox(QMessageBox::Warning, "Inkvale", message, QMessageBox::Ok, QApplication::activeWindow());
-        alert->setObjectName("keepingAlert");
-        alert->setAccessibleName("Drawing not kept");
-        alert->setTextFormat(Qt::PlainText);  // file names and titles are shown as written
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        alert->open();
+    inkvale::AppDelegate delegate;
+    // Something the person should know about their drawings, told in the drawing screen's
+    // alert; until that screen is up, it waits.
+    std::function<void(const QString&)> tell = [&delegate, &tell](const QString& message) {
+        SketchPadVC* screen = drawingScreen(delegate);
+        if (screen && screen->isViewLoaded() && screen->view()->isVisible()) return screen->showAlert(message);
+        QTimer::singleShot(kAlertRetryMs, qApp, [&tell, message] { tell(message); });
     };
     // Told once the drawing screen is up, so the alert sits over it.
     QStringList early;
@@ -125,7 +140,6 @@ int main(int argc, char** argv) {
         for (const QString& message : std::as_const(early)) tell(message);
     });
 
-    inkvale::AppDelegate delegate;
     delegate.launch();
     // Closing the window writes the open drawing first; it stays open while that fails.
     std::unique_ptr<inkvale::QuitGuard> quitGuard;

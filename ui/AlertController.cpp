@@ -2,10 +2,13 @@
 
 #include "Palette.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -41,7 +44,37 @@ QLabel* textLabel(const QString& text, int pixelSize, bool bold, QColor colour, 
     return label;
 }
 
+// The text with a break opportunity (a zero-width space) after each slash, backslash, dash,
+// underscore and dot of a word too wide for `width` at `metrics`, so a long file name wraps.
+QString breakableText(const QString& text, const QFontMetrics& metrics, int width) {
+    QString result;
+    const QStringList words = text.split(QLatin1Char(' '));
+    for (int i = 0; i < words.size(); ++i) {
+        QString word = words[i];
+        if (metrics.horizontalAdvance(word) > width) {
+            QString broken;
+            for (const QChar c : word) {
+                broken += c;
+                if (QStringLiteral("/\\-_.").contains(c)) broken += QChar(0x200B);
+            }
+            word = broken;
+        }
+        if (i > 0) result += QLatin1Char(' ');
+        result += word;
+    }
+    return result;
+}
+
 }  // namespace
+
+const UIAlertAction* UIAlertController::defaultAction() const {
+    if (actions_.size() == 1 && actions_.front().style != UIAlertActionStyle::destructive) return &actions_.front();
+    for (const auto& action : actions_)
+        if (action.style == UIAlertActionStyle::defaultStyle) return &action;
+    for (const auto& action : actions_)
+        if (action.style == UIAlertActionStyle::cancel) return &action;
+    return nullptr;
+}
 
 UIAlertController::UIAlertController(QString title, QString message, UIAlertControllerStyle style)
     : title_(std::move(title)), message_(std::move(message)), style_(style) {
@@ -77,7 +110,14 @@ QWidget* UIAlertController::loadView() {
         header->setSpacing(4);
         if (!title_.isEmpty())
             header->addWidget(textLabel(title_, sheet ? 13 : 17, true, sheet ? palette::mutedGrey() : Qt::black, root));
-        if (!message_.isEmpty()) header->addWidget(textLabel(message_, 13, false, sheet ? palette::mutedGrey() : Qt::black, root));
+        if (!message_.isEmpty()) {
+            QLabel* message = textLabel(message_, 13, false, sheet ? palette::mutedGrey() : Qt::black, root);
+            message->setObjectName("alertMessage");
+            message->setAccessibleName(message_);
+            // A word wider than the widest card (a file's path) breaks at its separators.
+            message->setText(breakableText(message_, QFontMetrics(message->font()), kWidestAlert - 2 * kTextPadding));
+            header->addWidget(message);
+        }
         column->addLayout(header);
     }
 
@@ -112,6 +152,17 @@ QWidget* UIAlertController::loadView() {
         return button;
     };
 
+    if (!sheet) {
+        // Return and Enter choose the default action, as a click on its button would.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* shortcut = new QShortcut(QKeySequence(key), root);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this] {
+                if (const UIAlertAction* action = defaultAction()) choose(*action);
+            });
+        }
+    }
+
     if (sideBySide) {
         column->addWidget(separator(root, false));
         auto* row = new QHBoxLayout;
@@ -130,10 +181,26 @@ QWidget* UIAlertController::loadView() {
 }
 
 void UIAlertController::viewDidLoad() {
-    const int width = style_ == UIAlertControllerStyle::actionSheet ? kSheetWidth : kAlertWidth;
+    int width = style_ == UIAlertControllerStyle::actionSheet ? kSheetWidth : kAlertWidth;
+    if (style_ == UIAlertControllerStyle::alert) {
+        // Wider, up to kWidestAlert, for the longest word of the message or the title.
+        for (auto* label : view()->findChildren<QLabel*>()) {
+            const QFontMetrics metrics(label->font());
+            for (const QString& word : label->text().split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+"))))
+                width = std::max(width, std::min(kWidestAlert, metrics.horizontalAdvance(word) + 2 * kTextPadding + 2));
+        }
+    }
     QLayout* layout = view()->layout();
     const int height = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     preferredContentSize = QSize(width, height);
+}
+
+void UIAlertController::viewDidAppear(bool animated) {
+    ViewControllerBase::viewDidAppear(animated);
+    // The keys are the alert's now: a screen below it no longer reads Return as its own.
+    if (style_ != UIAlertControllerStyle::alert) return;
+    if (const UIAlertAction* action = defaultAction())
+        if (QAbstractButton* button = buttonForAction(action->title)) button->setFocus(Qt::OtherFocusReason);
 }
 
 void UIAlertController::choose(const UIAlertAction& action) {

@@ -22,14 +22,16 @@ struct UIAlertAction {
 };
 
 // An alert is a centred card over the dimmed window (presented as a page sheet sized to
-// its content); an action sheet is a popover at the anchor its presenter gives. Escape,
+// its content: it grows wider, up to kWidestAlert, for a word that does not fit, and as tall
+// as its text needs); an action sheet is a popover at the anchor its presenter gives. Escape,
 // and a click outside an action sheet's popover, choose the cancel action when there is
-// one and otherwise just dismiss.
+// one and otherwise just dismiss. Return and Enter choose the alert's default action.
 class UIAlertController : public ViewControllerBase {
     Q_OBJECT
 public:
     static constexpr int kAlertWidth = 270;
     static constexpr int kSheetWidth = 304;
+    static constexpr int kWidestAlert = 420;
 
     static UIAlertController* make(QString title, QString message, UIAlertControllerStyle style);
 
@@ -42,10 +44,14 @@ public:
 
     // The button of the action with this title (nothing before the view is loaded).
     QAbstractButton* buttonForAction(const QString& title);
+    // What Return chooses: the only action; else the first of the default style; else the
+    // cancel action; nothing for an alert without actions. A destructive action is never it.
+    const UIAlertAction* defaultAction() const;
 
 protected:
     QWidget* loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void dismissByUser() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "SketchPadVC.h"
 
+#include "permissions/Permissions.h"
+
 #include "Drawings/DrawingsVC.h"
 #include "Drawings/NewDrawingSheet.h"
 #include "Keeping/DrawingKeeper.h"
@@ -418,7 +420,11 @@ void SketchPadVC::imageDidFinishSaving(const QImage&, const std::optional<QStrin
     showAlert(message);
 }
 
-void SketchPadVC::cameraAccessRefused() { showAlert("Please allow Camera Access from Settings"); }
+void SketchPadVC::cameraAccessRefused() {
+    // A desktop has no settings page for the camera: it says what is wrong instead.
+    const std::string why = inkvale::defaultPermissions()->cameraRefusal();
+    showAlert(why.empty() ? QStringLiteral("Please allow Camera Access from Settings") : QString::fromStdString(why));
+}
 
 void SketchPadVC::galleryAccessRefused() { showAlert("Please allow to access Photo Gallery from Settings"); }
 

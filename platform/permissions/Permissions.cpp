@@ -30,6 +30,11 @@ void DesktopPermissions::requestCameraAccess(std::function<void(bool granted)> a
     if (answer) answer(cameraAuthorizationStatus() == AuthorizationStatus::authorized);
 }
 
+std::string DesktopPermissions::cameraRefusal() {
+    if (QMediaDevices::videoInputs().isEmpty()) return "No camera was found on this computer.";
+    return "The camera could not be started. It may be in use by another app.";
+}
+
 void DesktopPermissions::requestPhotoLibraryAuthorization(std::function<void(AuthorizationStatus)> answer) {
     if (answer) answer(photoLibraryAuthorizationStatus());
 }

@@ -3,6 +3,7 @@
 // arrive on any thread; callers move what they show to the GUI thread themselves.
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace inkvale {
 
@@ -18,6 +19,10 @@ public:
     virtual AuthorizationStatus cameraAuthorizationStatus() = 0;
     // Asks for video capture access; `answer` runs once, on any thread, with the grant.
     virtual void requestCameraAccess(std::function<void(bool granted)> answer) = 0;
+    // Why the camera cannot be had, in the person's words, where no settings page can change it
+    // (a desktop: no camera found, or the camera is busy); empty where the person can allow
+    // access in the platform's settings.
+    virtual std::string cameraRefusal() { return {}; }
 
     virtual AuthorizationStatus photoLibraryAuthorizationStatus() = 0;
     // Asks for photo-library access; `answer` runs once, on any thread, with the new state.
@@ -31,6 +36,7 @@ class DesktopPermissions final : public Permissions {
 public:
     AuthorizationStatus cameraAuthorizationStatus() override;
     void requestCameraAccess(std::function<void(bool granted)> answer) override;
+    std::string cameraRefusal() override;
     AuthorizationStatus photoLibraryAuthorizationStatus() override { return AuthorizationStatus::authorized; }
     void requestPhotoLibraryAuthorization(std::function<void(AuthorizationStatus)> answer) override;
 };

@@ -15,6 +15,7 @@ public:
 
     AuthorizationStatus camera = AuthorizationStatus::notDetermined;
     bool cameraGrant = false;  // the answer to a camera request
+    std::string cameraRefusalText;  // what a desktop would say; empty as a phone
     AuthorizationStatus library = AuthorizationStatus::notDetermined;
     AuthorizationStatus libraryAnswer = AuthorizationStatus::authorized;  // the answer to a library request
     bool answerOnOtherThread = false;
@@ -25,6 +26,7 @@ public:
         cameraRequests += 1;
         deliver([answer = std::move(answer), grant = cameraGrant] { answer(grant); });
     }
+    std::string cameraRefusal() override { return cameraRefusalText; }
     AuthorizationStatus photoLibraryAuthorizationStatus() override { return library; }
     void requestPhotoLibraryAuthorization(std::function<void(AuthorizationStatus)> answer) override {
         libraryRequests += 1;
