@@ -15,6 +15,7 @@
 #include "ShapeSelectorController.h"
 #include "SizeOpactiySelectorVC.h"
 #include "TextSelection/TextSelectionController.h"
+#include "View/KeyboardShortcutsVC.h"
 #include "View/ViewAnimation.h"
 #include "core/Log.h"
 #include "ui/Shell.h"
@@ -68,6 +69,7 @@ public:
     void showBrushPanel(QAbstractButton* from) override { if (controller_) controller_->showBrushPanel(from); }
     void showSizeOpacityPanel(QAbstractButton* from) override { if (controller_) controller_->showSizeOpacityPanel(from); }
     void showDrawings(QAbstractButton*) override { if (controller_) controller_->showDrawings(); }
+    void showKeyboardShortcuts() override { if (controller_) controller_->showKeyboardShortcuts(); }
     void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo) override {
         if (controller_) controller_->imageDidFinishSaving(image, error, savedTo);
     }
@@ -185,23 +187,31 @@ void SketchPadVC::orientationChanged(int orientation) {
 // ---------------------------------------------------------------- keys
 
 void SketchPadVC::addKeys() {
-    auto key = [this](const QKeySequence& sequence, const QString& name, std::function<void()> work) {
-        auto* shortcut = new QShortcut(sequence, rootView());
-        shortcut->setObjectName(name);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, work = std::move(work)] {
-            if (!presentedViewController()) work();  // one screen over the drawing at a time
-        });
+    SketchPadView* v = rootView();
+    // Keys for a screen over the drawing: one at a time, so none while another is shown.
+    auto key = [this, v](const QList<QKeySequence>& sequences, const QString& name, const QString& what, std::function<void()> work,
+                         const QString& shown = {}) {
+        v->addKey(sequences, what, [this, work = std::move(work)] {
+            if (!presentedViewController()) work();
+        }, shown)->setObjectName(name);
     };
-    key(QKeySequence(Qt::CTRL | Qt::Key_O), "keyGallery", [this] { pickFromGallery(); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_T), "keyText", [this] { rootView()->btnFontsTapped(rootView()->arrOptionsButtons->at(0)); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), "keyClearAll", [this] { clearAll(); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), "keyDrawings", [this] { showDrawings(); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_O)}, "keyGallery", "Add a picture", [this] { pickFromGallery(); });
+    key({QKeySequence(Qt::CTRL | Qt::Key_T)}, "keyText", "Add text", [this] { rootView()->btnFontsTapped(rootView()->arrOptionsButtons->at(0)); });
+    v->noteGesture("Ctrl+Return", "Add the text typed in the text panel");
+    v->noteGesture("Ctrl+wheel", "Resize a picture or text being placed");
+    key({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)}, "keyClearAll", "Clear the drawing", [this] { clearAll(); });
+    key({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, "keyDrawings", "Drawings", [this] { showDrawings(); });
     // New drawing works over the "Drawings" screen too, so it is not one of the keys above.
-    auto* newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), rootView());
-    newKey->setObjectName("keyNewDrawing");
-    newKey->setContext(Qt::WindowShortcut);
-    connect(newKey, &QShortcut::activated, this, &SketchPadVC::newDrawing);
+    v->addKey({QKeySequence(Qt::CTRL | Qt::Key_N)}, "New drawing", [this] { newDrawing(); })->setObjectName("keyNewDrawing");
+    key({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question), QKeySequence(Qt::SHIFT | Qt::Key_Question)}, "keyShortcuts",
+        "Keyboard shortcuts", [this] { showKeyboardShortcuts(); }, "F1 or ?");
+}
+
+void SketchPadVC::showKeyboardShortcuts() {
+    if (presentedViewController()) return;
+    std::vector<std::pair<QString, QString>> entries;
+    for (const auto& entry : rootView()->keyTable()) entries.emplace_back(entry.keys, entry.what);
+    present(new KeyboardShortcutsVC(std::move(entries), view()->window()->size()), true);
 }
 
 // ---------------------------------------------------------------- the kept drawings

@@ -72,6 +72,8 @@ public:
     void pickFromCamera();
     void clearAll();
 
+    // The "Keyboard shortcuts" sheet, made from the drawing screen's key table.
+    void showKeyboardShortcuts();
     // "<drawing title> — Inkvale" for the open drawing, "Inkvale" with no library.
     static QString windowTitle();
     void updateWindowTitle();

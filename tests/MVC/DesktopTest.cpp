@@ -3,7 +3,11 @@
 // Shift+"]" step them.
 #include "Keeping/DrawingLibrary.h"
 #include "SketchPadScreenFixture.h"
+#include "View/KeyboardShortcutsVC.h"
 
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
 #include <QTemporaryDir>
 
 namespace sketchpad_screen_test {
@@ -285,6 +289,173 @@ TEST_F(DesktopTest, CtrlClickPicksAndTheArmedEyedropperShowsItselfUntilEscape) {
     EXPECT_TRUE(view()->drawingArea->isEyedropperArmed());
     key(Qt::Key_Escape);
     EXPECT_FALSE(view()->drawingArea->isEyedropperArmed());
+}
+
+TEST_F(DesktopTest, ReturnChoosesTheDefaultButtonOfEveryAlert) {
+    open();
+    struct Row {
+        const char* label;
+        std::vector<UIAlertAction> actions;
+        QString chosen;  // empty: nothing chosen, the alert stays
+    };
+    QString ran;
+    auto action = [&ran](const char* title, UIAlertActionStyle style) {
+        return UIAlertAction{title, style, [&ran, title] { ran = title; }};
+    };
+    const Row rows[] = {
+        {"one OK of the cancel style", {action("OK", UIAlertActionStyle::cancel)}, "OK"},
+        {"one OK", {action("OK", UIAlertActionStyle::defaultStyle)}, "OK"},
+        {"Cancel and Save", {action("Cancel", UIAlertActionStyle::cancel), action("Save", UIAlertActionStyle::defaultStyle)}, "Save"},
+        {"Cancel and a destructive Delete", {action("Delete", UIAlertActionStyle::destructive), action("Cancel", UIAlertActionStyle::cancel)},
+         "Cancel"},
+        {"only a destructive Delete", {action("Delete", UIAlertActionStyle::destructive)}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ran.clear();
+        auto* alert = UIAlertController::make("Inkvale App", "A question", UIAlertControllerStyle::alert);
+        for (const auto& a : row.actions) alert->addAction(a);
+        const QPointer<UIAlertController> shown = alert;
+        controller->present(alert, true);
+        ASSERT_NE(waitForAlert(), nullptr);
+        QTest::qWait(100);
+        key(Qt::Key_Return);
+        if (row.chosen.isEmpty()) {
+            QTest::qWait(200);
+            EXPECT_TRUE(shown && controller->presentedViewController() == shown) << "Return chose nothing";
+            controller->dismiss(false);
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return ran == row.chosen; }, 2000)) << "ran " << ran.toStdString();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+    }
+}
+
+TEST_F(DesktopTest, ALongMessageFitsItsAlertWhole) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        const QString message = QString::fromUtf8(
+            "\u201cHarbour at dusk\u201d could not be opened. The file "
+            "/home/someone/.local/share/Inkvale/drawings/7f3c2a91-5b0e-4c6d-9a8f-2e1d0c4b3a29-unreadable-20261214-201530.inkvale "
+            "is damaged: a drawing.json entry is missing. The file was kept and a new drawing was started.");
+        controller->showAlert(message);
+        UIAlertController* alert = waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        QTest::qWait(150);
+        auto* text = alert->view()->findChild<QLabel*>("alertMessage");
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->accessibleName(), message) << "read out as written";
+        EXPECT_LE(text->minimumSizeHint().width(), text->width()) << "no word wider than the card";
+        EXPECT_LE(text->heightForWidth(text->width()), text->height()) << "every line in sight";
+        const QRect card(alert->view()->mapTo(window.get(), QPoint()), alert->view()->size());
+        EXPECT_TRUE(window->rect().contains(card)) << "the card inside the window";
+        tapAction(alert, "OK");
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DesktopTest, ADesktopSaysWhatIsWrongWithTheCameraNotToOpenSettings) {
+    open();
+    openDrawer();
+    permissions->camera = AuthorizationStatus::denied;
+    permissions->cameraGrant = false;
+    permissions->cameraRefusalText = "No camera was found on this computer.";
+    person::click(option(2));
+    auto* menu = presented<UIAlertController>();
+    ASSERT_NE(menu, nullptr);
+    tapAction(menu, "Camera");
+    UIAlertController* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), "No camera was found on this computer.");
+    EXPECT_FALSE(alert->message().contains("Settings"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+}
+
+TEST_F(DesktopTest, F1AndQuestionMarkShowEveryRegisteredKey) {
+    open();
+    // Every shortcut of the drawing screen is in the table the sheet is made from.
+    QStringList listed;
+    for (const auto& entry : view()->keyTable()) listed << entry.keys;
+    for (QShortcut* shortcut : view()->findChildren<QShortcut*>()) {
+        const QString first = shortcut->key().toString(QKeySequence::NativeText);
+        const bool found = std::any_of(listed.begin(), listed.end(), [&](const QString& keys) { return keys.contains(first); }) ||
+                           (first == "{" && listed.contains("Shift+[")) || (first == "}" && listed.contains("Shift+]"));
+        EXPECT_TRUE(found) << first.toStdString() << " is registered but not in the sheet";
+    }
+    for (const char* gesture : {"Ctrl+click or Alt+click", "Ctrl+wheel", "Pen held still at the end of a stroke"})
+        EXPECT_TRUE(listed.contains(gesture)) << gesture;
+
+    struct Row {
+        const char* label;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Row& row : {Row{"F1", Qt::Key_F1, {}}, Row{"?", Qt::Key_Question, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(row.label);
+        key(row.key, row.modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return presented<KeyboardShortcutsVC>() != nullptr; }, 2000));
+        auto* sheet = presented<KeyboardShortcutsVC>();
+        QTest::qWait(150);
+        int lines = 0;
+        for (auto* label : sheet->view()->findChildren<QLabel*>("shortcutKeys")) lines += label->isVisibleTo(sheet->view());
+        EXPECT_EQ(lines, int(view()->keyTable().size()));
+        EXPECT_NE(person::named(sheet->view(), "[: Smaller brush"), nullptr);
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+    }
+}
+
+TEST_F(DesktopTest, ARightClickOnThePaperOpensASmallMenu) {
+    open();
+    QWidget* paper = view()->drawingArea->viewport();
+    auto menuAt = [&]() -> QMenu* {
+        person::clickAt(paper, QPoint(paper->width() / 2, paper->height() / 3), Qt::RightButton);
+        QMenu* menu = nullptr;
+        (void)QTest::qWaitFor([&] {
+            menu = view()->findChild<QMenu*>("paperMenu");
+            return menu && menu->isVisible();
+        }, 2000);
+        return menu;
+    };
+    auto item = [](QMenu* menu, const QString& text) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    };
+    QMenu* menu = menuAt();
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) texts << action->text();
+    EXPECT_EQ(texts, QStringList({"Undo", "Redo", "Eyedropper", "Keyboard shortcuts"}));
+    EXPECT_FALSE(item(menu, "Undo")->isEnabled()) << "nothing to undo yet";
+    EXPECT_EQ(canvas().data().elements.size(), 0u) << "the right click painted nothing";
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view()->findChild<QMenu*>("paperMenu"); }, 2000));
+
+    paint();
+    ASSERT_EQ(canvas().data().elements.size(), 1u);
+    menu = menuAt();
+    ASSERT_NE(menu, nullptr);
+    QAction* undo = item(menu, "Undo");
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(undo).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas().data().elements.empty(); }, 2000)) << "Undo from the menu";
+
+    menu = menuAt();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item(menu, "Keyboard shortcuts")).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented<KeyboardShortcutsVC>() != nullptr; }, 2000));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+
+    menu = menuAt();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item(menu, "Eyedropper")).center());
+    EXPECT_TRUE(view()->drawingArea->isEyedropperArmed());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ui/Shell.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 using namespace sketchpad::parts;
@@ -136,6 +137,9 @@ bool SketchPadView::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Enter:
             case QEvent::MouseMove:
             case QEvent::Wheel: updatePointer(); break;
+            case QEvent::ContextMenu:
+                showPaperMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+                return true;
             default: break;
         }
         return View::eventFilter(watched, event);

@@ -12,6 +12,7 @@
 #include "ui/Palette.h"
 #include "ui/Shell.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QSettings>
 #include <QShortcut>
@@ -141,48 +142,82 @@ void SketchPadView::updatePointer() {
     drawingArea->setPaperPointer(paperPointer());
 }
 
+QShortcut* SketchPadView::addKey(const QList<QKeySequence>& sequences, const QString& what, std::function<void()> work,
+                                 const QString& shown) {
+    auto* shortcut = new QShortcut(this);
+    shortcut->setKeys(sequences);
+    shortcut->setContext(Qt::WindowShortcut);
+    // A key that reads two ways (Shift+"[" as "{" too) is one shortcut: taken either way.
+    connect(shortcut, &QShortcut::activated, this, work);
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, work);
+    noteGesture(shown.isEmpty() ? sequences.value(0).toString(QKeySequence::NativeText) : shown, what);
+    return shortcut;
+}
+
+void SketchPadView::noteGesture(const QString& keys, const QString& what) { keyTable_.push_back({keys, what}); }
+
 void SketchPadView::addKeys() {
-    auto key = [this](const QKeySequence& sequence, std::function<void()> work) {
-        auto* shortcut = new QShortcut(sequence, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, std::move(work));
-    };
     auto brushButton = [this](int index) { return arrBrushTypesButtons->at(index); };
-    key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { btnUndoTapped(btnUndo); });
-    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { btnRedoTapped(btnRedo); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { btnRedoTapped(btnRedo); });
-    key(QKeySequence(Qt::Key_F11), [this] {
+    addKey({QKeySequence(Qt::CTRL | Qt::Key_Z)}, "Undo", [this] { btnUndoTapped(btnUndo); });
+    addKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, "Redo",
+           [this] { btnRedoTapped(btnRedo); }, "Ctrl+Shift+Z or Ctrl+Y");
+    addKey({QKeySequence(Qt::Key_P)}, "Pencil", [this, brushButton] { btnPencilTapped(brushButton(0)); });
+    addKey({QKeySequence(Qt::Key_C)}, "Crayon", [this, brushButton] { btnCrayonTapped(brushButton(1)); });
+    addKey({QKeySequence(Qt::Key_B)}, "Bristle pen", [this, brushButton] { btnBristleTapped(brushButton(2)); });
+    addKey({QKeySequence(Qt::Key_E)}, "Eraser", [this, brushButton] { btnEraserTapped(brushButton(4)); });
+    // Size and opacity in steps. Shift+"[" reads as "{" on most keyboards and as Shift+"["
+    // where a keyboard or a test sends it so.
+    addKey({QKeySequence(Qt::Key_BracketLeft)}, "Smaller brush", [this] { setBrushSize(toolsettings::smallerSize(brushSize)); });
+    addKey({QKeySequence(Qt::Key_BracketRight)}, "Larger brush", [this] { setBrushSize(toolsettings::largerSize(brushSize)); });
+    addKey({QKeySequence(Qt::Key_BraceLeft), QKeySequence(Qt::SHIFT | Qt::Key_BraceLeft), QKeySequence(Qt::SHIFT | Qt::Key_BracketLeft)},
+           "Less opaque brush", [this] { setBrushOpacity(toolsettings::lessOpaque(brushOpacity)); }, "Shift+[");
+    addKey({QKeySequence(Qt::Key_BraceRight), QKeySequence(Qt::SHIFT | Qt::Key_BraceRight), QKeySequence(Qt::SHIFT | Qt::Key_BracketRight)},
+           "More opaque brush", [this] { setBrushOpacity(toolsettings::moreOpaque(brushOpacity)); }, "Shift+]");
+    addKey({QKeySequence(Qt::Key_I)}, "Eyedropper: the next click picks a colour",
+           [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
+    noteGesture("Ctrl+click or Alt+click", "Pick the colour under the pointer");
+    noteGesture("Touch held still", "Pick the colour under the finger");
+    // Escape disarms the eyedropper; while it is not armed the key is left to the paper.
+    QShortcut* disarm = addKey({QKeySequence(Qt::Key_Escape)}, "Put the eyedropper away", [this] { drawingArea->setEyedropperArmed(false); });
+    disarm->setObjectName("keyDisarmEyedropper");
+    disarm->setEnabled(false);
+    connect(drawingArea, &DrawingArea::eyedropperArmedChanged, disarm, &QShortcut::setEnabled);
+    noteGesture("Pen held still at the end of a stroke", "Straighten the stroke into a line");
+    addKey({QKeySequence(Qt::CTRL | Qt::Key_S)}, "Save a picture of the drawing", [this] { saveCopy(); });
+    addKey({QKeySequence(Qt::Key_F11)}, "Full screen", [this] {
         btnFullScreenTapped(btnFullScreenPreview);
         toggleWindowFullScreen();
     });
-    key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveCopy(); });
-    key(QKeySequence(Qt::Key_P), [this, brushButton] { btnPencilTapped(brushButton(0)); });
-    key(QKeySequence(Qt::Key_C), [this, brushButton] { btnCrayonTapped(brushButton(1)); });
-    key(QKeySequence(Qt::Key_B), [this, brushButton] { btnBristleTapped(brushButton(2)); });
-    key(QKeySequence(Qt::Key_E), [this, brushButton] { btnEraserTapped(brushButton(4)); });
-    key(QKeySequence(Qt::Key_I), [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
-    // Escape disarms the eyedropper; while it is not armed the key is left to the paper.
-    auto* disarm = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    disarm->setObjectName("keyDisarmEyedropper");
-    disarm->setContext(Qt::WindowShortcut);
-    disarm->setEnabled(false);
-    connect(disarm, &QShortcut::activated, this, [this] { drawingArea->setEyedropperArmed(false); });
-    connect(drawingArea, &DrawingArea::eyedropperArmedChanged, disarm, &QShortcut::setEnabled);
-    // Size and opacity in steps. Shift+"[" reads as "{" on most keyboards and as Shift+"["
-    // where a test or a keyboard sends it so: one shortcut takes both.
-    auto keys = [this](QList<QKeySequence> sequences, std::function<void()> work) {
-        auto* shortcut = new QShortcut(this);
-        shortcut->setKeys(sequences);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, work);
-        connect(shortcut, &QShortcut::activatedAmbiguously, this, work);
-    };
-    keys({QKeySequence(Qt::Key_BracketLeft)}, [this] { setBrushSize(toolsettings::smallerSize(brushSize)); });
-    keys({QKeySequence(Qt::Key_BracketRight)}, [this] { setBrushSize(toolsettings::largerSize(brushSize)); });
-    keys({QKeySequence(Qt::Key_BraceLeft), QKeySequence(Qt::SHIFT | Qt::Key_BraceLeft), QKeySequence(Qt::SHIFT | Qt::Key_BracketLeft)},
-         [this] { setBrushOpacity(toolsettings::lessOpaque(brushOpacity)); });
-    keys({QKeySequence(Qt::Key_BraceRight), QKeySequence(Qt::SHIFT | Qt::Key_BraceRight), QKeySequence(Qt::SHIFT | Qt::Key_BracketRight)},
-         [this] { setBrushOpacity(toolsettings::moreOpaque(brushOpacity)); });
+    noteGesture("Double-click a tool", "Its size and opacity");
+    noteGesture("Right-click the drawing", "Undo, Redo, Eyedropper, Keyboard shortcuts");
+}
+
+QMenu* SketchPadView::showPaperMenu(QPoint globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("paperMenu");
+    menu->setAccessibleName("Drawing menu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto canvas = this->canvas();
+    QAction* undo = menu->addAction("Undo", this, [this] { btnUndoTapped(btnUndo); });
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setEnabled(canvas && canvas->data().canUndo());
+    QAction* redo = menu->addAction("Redo", this, [this] { btnRedoTapped(btnRedo); });
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setEnabled(canvas && canvas->data().canRedo());
+    menu->addSeparator();
+    QAction* eyedropper = menu->addAction("Eyedropper", this, [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
+    eyedropper->setShortcut(QKeySequence(Qt::Key_I));
+    eyedropper->setCheckable(true);
+    eyedropper->setChecked(drawingArea->isEyedropperArmed());
+    menu->addSeparator();
+    QAction* help = menu->addAction("Keyboard shortcuts", this, [this] {
+        if (auto d = delegate.lock()) d->showKeyboardShortcuts();
+    });
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    // The menu's shortcuts are shown only: the keys are the window's.
+    for (QAction* action : menu->actions()) action->setShortcutContext(Qt::WidgetShortcut);
+    menu->popup(globalPos);
+    return menu;
 }
 
 // ---------------------------------------------------------------- actions

@@ -19,12 +19,15 @@
 #include "ui/View.h"
 
 #include <QImage>
+#include <QKeySequence>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QAbstractButton;
+class QShortcut;
 
 // The screen controller's side: the panels and menus the view asks for, anchored at the
 // button that asked, and the photo library's answer to a save. Held weakly.
@@ -40,6 +43,8 @@ public:
     virtual void showSizeOpacityPanel(QAbstractButton* from) = 0;
     // The "Drawings" screen, where every kept drawing is.
     virtual void showDrawings(QAbstractButton* from) = 0;
+    // The "Keyboard shortcuts" sheet.
+    virtual void showKeyboardShortcuts() {}
     // The save of `image` finished: `error` says what failed, nothing when it was saved to the
     // file `savedTo`.
     virtual void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo) = 0;
@@ -142,6 +147,25 @@ public:
     // The eyedropper's colour becomes the brushes' colour (never the eraser's).
     void takePickedColour(const QColor& colour);
 
+    // ---- keys
+    // One line of the "Keyboard shortcuts" sheet: the keys or gesture and what they do.
+    struct KeyEntry {
+        QString keys;
+        QString what;
+    };
+    // Every key registered with addKey and every gesture noted, in the order they were.
+    const std::vector<KeyEntry>& keyTable() const { return keyTable_; }
+    // Registers `sequences` as one window shortcut running `work` and lists it in the key table
+    // as `shown` (the first sequence's text when empty) doing `what`.
+    QShortcut* addKey(const QList<QKeySequence>& sequences, const QString& what, std::function<void()> work,
+                      const QString& shown = {});
+    // Lists a gesture or a key handled elsewhere (the paper's own keys) in the key table.
+    void noteGesture(const QString& keys, const QString& what);
+    // The small menu a right-click on the paper opens at `globalPos`: Undo, Redo (each only
+    // when there is something to undo or redo), Eyedropper (checked while armed), Keyboard
+    // shortcuts. Shown without waiting; it goes when closed.
+    class QMenu* showPaperMenu(QPoint globalPos);
+
     // ---- operations
     // Makes the current settings the canvas's brush (once the canvas exists: the start brush
     // is applied as soon as it does).
@@ -241,6 +265,7 @@ private:
     BrushSelectionType settingsTool_ = BrushSelectionType::pencil;
     BrushSelectionType lastPaintingTool_ = BrushSelectionType::pencil;  // never the eraser
     QString pointerKey_;  // what the paper's pointer was last made for
+    std::vector<KeyEntry> keyTable_;
     // The drawer while it is dragged (both its constraints off): its frame's top.
     std::optional<int> draggedDrawerTop_;
     std::optional<QPoint> dragPress_;  // where a press on the drawer went down (global)
