@@ -247,7 +247,9 @@ class App:
 
     def _window(self):
         for child in children(self.root):
-            if role_name(child) == "frame" and child.get_name() == APP_NAME and is_showing(child):
+            name = child.get_name()
+            # "<drawing title> — Inkvale" once a drawing is open, "Inkvale" before.
+            if role_name(child) == "frame" and (name == APP_NAME or name.endswith(" — " + APP_NAME)) and is_showing(child):
                 return child
         return None
 
@@ -459,6 +461,18 @@ class Person:
         if len(inked(drawn, box)) < 100:
             raise StepFailed("the pencil stroke left next to nothing to see")
         return box, drawn
+
+    def shown_size(self):
+        """The size the bar's size dot names ("Size N"), and its tooltip."""
+        found = self.app.lookup(lambda n: n.startswith("Size "), "push button")
+        if len(found) != 1:
+            raise StepFailed(f"{len(found)} size dots in the bar, not one")
+        node = found[0][0]
+        return float(node.get_name()[len("Size "):]), node.get_description()
+
+    def expect_size(self, size, what):
+        name = f"Size {size:g}"
+        wait_for(f"the size dot named \"{name}\" ({what})", lambda: self.shown_size()[0] == size, timeout=4)
 
     # --- the scenarios
 
@@ -1007,12 +1021,96 @@ def kept_elements(path):
         return None
 
 
+SIZE_STEPS = [1, 2, 3, 4, 5, 6, 8, 10, 12, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90, 100]
+
+
+def size_up(size):
+    return next((s for s in SIZE_STEPS if s > size), 100)
+
+
+def size_down(size):
+    return next((s for s in reversed(SIZE_STEPS) if s < size), 1)
+
+
 def readable_png(path):
     try:
         with Image.open(path) as image:
             return image.convert("RGB")
     except Exception:
         return None
+
+
+def desktop_scenario(self):
+    self.step("pick the magenta preset: the bar's swatch is named \"Colour #FF00FF\"")
+    self.click("Pencil", "push button")
+    self.open_drawer()
+    self.click("Colour", "push button")
+    self.app.find("Colours", "filler")
+    self.click("#FF00FF", "push button")
+    self.app.gone("Colours", "filler")
+    self.app.find("Colour #FF00FF", "push button")
+    self.shot("the swatch after the preset")
+
+    self.step("] twice: the pencil's size grows two steps, the size dot says so")
+    pencil, _ = self.shown_size()
+    key("bracketright", "bracketright")
+    pencil = size_up(size_up(pencil))
+    self.expect_size(pencil, "the pencil")
+    self.step("Shift+[ : one step less opaque, said in the dot's tooltip")
+    _, before = self.shown_size()
+    key("shift+bracketleft")
+    wait_for("the tooltip telling a lower opacity", lambda: self.shown_size()[1] != before, timeout=4)
+    _, after = self.shown_size()
+    say(f"  {after}")
+    if "opacity 100%" in after:
+        raise StepFailed(f"the opacity did not step down: {after}")
+
+    self.step("the crayon keeps its own size: [ once changes only the crayon's")
+    self.click("Crayon", "push button")
+    crayon, _ = self.shown_size()
+    if crayon == pencil:
+        raise StepFailed(f"the crayon took the pencil's size {pencil:g}")
+    key("bracketleft")
+    crayon = size_down(crayon)
+    self.expect_size(crayon, "the crayon")
+    self.click("Pencil", "push button")
+    self.expect_size(pencil, "the pencil again, as it was left")
+    self.app.find("Colour #FF00FF", "push button")
+
+    self.step("quit and start again: each tool's size and the pencil's colour are kept")
+    status = self.app.quit_by_window()
+    if status != 0:
+        raise StepFailed(f"inkvale exited with status {status} when its window was closed")
+    self.start()
+    self.expect_size(pencil, "the pencil after the restart")
+    self.app.find("Colour #FF00FF", "push button")
+    self.click("Crayon", "push button")
+    self.expect_size(crayon, "the crayon after the restart")
+
+    self.step("Ctrl+S and Return: the message's OK is pressed by the key")
+    self.click("Pencil", "push button")
+    key("ctrl+s")
+    self.app.find("OK", "push button", timeout=10)
+    self.shot("the saved message")
+    key("Return")
+    self.app.gone("OK", "push button")
+
+    self.step("F1: the keyboard shortcuts sheet lists [ and ]; Escape closes it")
+    key("F1")
+    self.app.find("[: Smaller brush", "label")
+    self.app.find("]: Larger brush", "label")
+    self.shot("the shortcuts sheet")
+    key("Escape")
+    self.app.gone("[: Smaller brush", "label")
+
+    self.step("the terminal got no debug lines")
+    with open(self.app.log_path) as log:
+        noisy = [line.strip() for line in log if "Animation In Complete" in line or line.startswith("Size: ")]
+    if noisy:
+        raise StepFailed(f"debug lines on the terminal: {noisy[:3]}")
+
+
+Person.desktop = desktop_scenario
 
 
 SCENARIOS = [
@@ -1034,6 +1132,8 @@ SCENARIOS = [
      Person.unwritable_folder),
     ("paper", "a square paper in a small window: every corner, zoom, fit, turn, move, save the whole paper",
      Person.paper_scenario),
+    ("desktop", "the swatch names a preset, tools keep their own sizes across a switch and a restart, [ ], "
+     "Return on an alert, the F1 sheet", Person.desktop),
 ]
 
 
