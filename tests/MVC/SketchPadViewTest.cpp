@@ -285,9 +285,20 @@ TEST_F(SketchPadViewTest, EveryOptionButtonAsksItsDelegateAndFiveCountedTapsAskF
         EXPECT_EQ(delegate->requests[0].second, optionButton(c.index));
     }
     EXPECT_EQ(prompt->requests, 1);  // five counted taps
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(view->btnUndo, Qt::LeftButton);
+    // Undo and redo take taps only while there is something to undo or redo: a stroke first.
+    EXPECT_FALSE(view->btnUndo->isEnabled());
+    EXPECT_FALSE(view->btnRedo->isEnabled());
+    drag(surface(), {95, 300}, {295, 400});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->btnUndo->isEnabled(); }, 1000));
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(view->btnUndo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->btnRedo->isEnabled(); }, 1000));
+        EXPECT_FALSE(view->btnUndo->isEnabled()) << "nothing left to undo";
+        QTest::mouseClick(view->btnRedo, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->btnUndo->isEnabled(); }, 1000));
+    }
     EXPECT_EQ(prompt->requests, 1);  // the sixth to ninth
-    QTest::mouseClick(view->btnRedo, Qt::LeftButton);
+    QTest::mouseClick(view->btnUndo, Qt::LeftButton);
     EXPECT_EQ(prompt->requests, 2);
 }
 

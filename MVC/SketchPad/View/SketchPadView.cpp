@@ -14,6 +14,7 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QShortcut>
 
@@ -39,9 +40,29 @@ public:
     }
 };
 
+// Tells the view when the record changed in a way that may change what undo and redo can do.
+class HistoryWatcher final : public DataObserver {
+public:
+    explicit HistoryWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+    void elementFinished(CanvasElement&, CanvasData&) override { changed_(); }
+    void dataCleared(CanvasData&) override { changed_(); }
+    void dataUndone(CanvasData&) override { changed_(); }
+    void dataRedone(CanvasData&) override { changed_(); }
+    void dataReplaced(CanvasData&, CanvasData&) override { changed_(); }
+
+private:
+    std::function<void()> changed_;
+};
+
 }  // namespace
 
 SketchPadView::~SketchPadView() = default;
+
+void SketchPadView::showHistoryState() {
+    auto canvas = this->canvas();
+    btnUndo->setEnabled(canvas && canvas->data().canUndo());
+    btnRedo->setEnabled(canvas && canvas->data().canRedo());
+}
 
 void SketchPadView::setup() {
     View::setup();  // 1. white
@@ -71,12 +92,22 @@ void SketchPadView::setup() {
     connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
         if (auto canvas = this->canvas()) canvas->addActionObserver(recentColours_);
     });
+    // Undo and redo look disabled while there is nothing to undo or redo. The record's events
+    // may come from a worker's hand-over: the buttons change on the GUI thread's next turn.
+    historyWatcher_ = std::make_shared<HistoryWatcher>([self = QPointer<SketchPadView>(this)] {
+        QMetaObject::invokeMethod(self, [self] { if (self) self->showHistoryState(); }, Qt::QueuedConnection);
+    });
+    connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
+        if (auto canvas = this->canvas()) canvas->data().addDataObserver(historyWatcher_);
+        showHistoryState();
+    });
     viewDrawingHolder = drawingArea->holder();
     shapesDrawView = drawingArea->shapesDrawView();
     buildTopBar();
     buildDrawer();
     buildBrushBar();
     addKeys();
+    showHistoryState();
 
     // 2. The brush buttons fit their images and report repeated presses.
     for (auto* button : stackViewBrushes->findChildren<Button*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -261,6 +261,8 @@ private:
     std::shared_ptr<VectorDrawViewDelegate> overlayDelegate_;
     // Puts every finished stroke's colour first in the recent colours (not the eraser's).
     std::shared_ptr<class ActionObserver> recentColours_;
+    std::shared_ptr<class DataObserver> historyWatcher_;
+    void showHistoryState();
     bool brushPending_ = true;  // the settings are not yet the canvas's brush
     BrushSelectionType settingsTool_ = BrushSelectionType::pencil;
     BrushSelectionType lastPaintingTool_ = BrushSelectionType::pencil;  // never the eraser
