@@ -24,6 +24,12 @@ QRectF faderFillFrame(ControlStyle style, ControlDirection direction, double p, 
 double faderValueAt(ControlDirection direction, QPointF location, double minValue, double maxValue, double width,
                     double height)
 {
+    // A touch within kFaderEndSnap of an end is that end: a person aiming at "none" gets none,
+    // not the 1 % the first pixels would give.
+    const double along = direction == ControlDirection::horizontal ? location.x() : height - location.y();
+    const double length = direction == ControlDirection::horizontal ? width : height;
+    if (along <= kFaderEndSnap) return minValue;
+    if (along >= length - kFaderEndSnap) return maxValue;
     double v = direction == ControlDirection::horizontal
                    ? minValue + location.x() * (maxValue - minValue) / width
                    : maxValue - location.y() * (maxValue - minValue) / height;

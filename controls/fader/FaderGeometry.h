@@ -19,8 +19,12 @@ double faderLength(double value, double minValue, double maxValue, double length
 // The fill's frame in a control of `width` × `height` for the mapped length `p`.
 QRectF faderFillFrame(ControlStyle style, ControlDirection direction, double p, double width, double height);
 
-// The value a touch at `location` (control coordinates) selects, clamped to the range.
-// Horizontal: the left edge is the minimum. Vertical: the top edge is the maximum.
+// How near an end (points) a touch selects that end exactly.
+inline constexpr double kFaderEndSnap = 3;
+
+// The value a touch at `location` (control coordinates) selects, clamped to the range; within
+// kFaderEndSnap of an end, that end's value. Horizontal: the left edge is the minimum.
+// Vertical: the top edge is the maximum.
 double faderValueAt(ControlDirection direction, QPointF location, double minValue, double maxValue, double width,
                     double height);
 

@@ -24,6 +24,10 @@ TEST(FaderGeometry, ValueForTouch)
         {"vertical bottom is minimum", ControlDirection::vertical, {5, 200}, 0.1},
         {"vertical middle", ControlDirection::vertical, {5, 100}, 0.55},
         {"vertical below bottom", ControlDirection::vertical, {5, 260}, 0.1},
+        {"the first points of the left end are the minimum", ControlDirection::horizontal, {2, 5}, 0.1},
+        {"the last points of the right end are the maximum", ControlDirection::horizontal, {198, 5}, 1.0},
+        {"just inside the left end", ControlDirection::horizontal, {4, 5}, 0.118},
+        {"the last points of the bottom are the minimum", ControlDirection::vertical, {5, 198}, 0.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
