@@ -152,9 +152,11 @@ void tellOverWindow(const QString& title, const QString& message) {
     platform::log((title + QStringLiteral(": ") + message).toStdString());
 }
 
+// The location's folder when it exists (a file dialog given a folder that does not exist
+// takes its last part for a file name), else the home folder.
 QString folderOr(QStandardPaths::StandardLocation location) {
     const QString folder = QStandardPaths::writableLocation(location);
-    return folder.isEmpty() ? QDir::homePath() : folder;
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder;
 }
 
 // A file name made of the title: no path separators or characters desktops refuse.
