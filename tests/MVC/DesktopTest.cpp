@@ -5,7 +5,9 @@
 #include "SketchPadScreenFixture.h"
 #include "View/KeyboardShortcutsVC.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QMenu>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -456,6 +458,67 @@ TEST_F(DesktopTest, ARightClickOnThePaperOpensASmallMenu) {
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item(menu, "Eyedropper")).center());
     EXPECT_TRUE(view()->drawingArea->isEyedropperArmed());
+}
+
+// The pictures in docs/screens/: the bar with its swatch and size dot, the brush outline over a
+// stroke (the pointer is drawn into the grab where it is), the shortcuts sheet and the paper's
+// menu, at a phone and a tablet size. Only with INKVALE_SCREENSHOT_DIR set.
+TEST_F(DesktopTest, ScreenGrabs) {
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "INKVALE_SCREENSHOT_DIR is not set";
+    for (const bool pad : {false, true}) {
+        const QString size = pad ? "tablet" : "phone";
+        open(pad);
+        auto grab = [&](const QString& name, std::optional<QPoint> pointer = std::nullopt) {
+            QTest::qWait(500);
+            QImage picture = window->screen()->grabWindow(window->winId()).toImage();
+            if (pointer) {
+                const QCursor cursor = view()->drawingArea->viewport()->cursor();
+                const QPixmap shape = cursor.pixmap();
+                QPainter painter(&picture);
+                const double scale = picture.devicePixelRatio();
+                painter.drawPixmap(QPointF(*pointer) * scale - QPointF(cursor.hotSpot()) * scale, shape);
+            }
+            ASSERT_TRUE(picture.save(QDir(folder).filePath(QString("desktop-%1-%2.png").arg(size, name))));
+        };
+        // A maroon crayon a few sizes up, one stroke.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        person::click(brushType(1));
+        pickPreset(1);
+        view()->closeOptionsDrawer(false);
+        key(Qt::Key_BracketRight);
+        key(Qt::Key_BracketRight);
+        paint();
+        grab("bar");
+        QWidget* paper = view()->drawingArea->viewport();
+        const QPoint at = paper->mapTo(window.get(), QPoint(paper->width() / 2 + 30, paper->height() / 2 - 60));
+        QTest::mouseMove(person::windowOf(paper), at);
+        QTest::qWait(50);
+        grab("outline-pointer", at);
+        key(Qt::Key_I);
+        QTest::mouseMove(person::windowOf(paper), at + QPoint(1, 0));
+        grab("eyedropper-pointer", at + QPoint(1, 0));
+        key(Qt::Key_Escape);
+        key(Qt::Key_F1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return presented<KeyboardShortcutsVC>() != nullptr; }, 2000));
+        grab("shortcuts");
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+        person::clickAt(paper, paper->mapFrom(window.get(), at), Qt::RightButton);
+        QTest::qWait(300);
+        if (QMenu* menu = view()->findChild<QMenu*>("paperMenu")) {
+            // The menu is a window of its own: drawn into the grab where it stands.
+            QImage picture = window->screen()->grabWindow(window->winId()).toImage();
+            QPainter painter(&picture);
+            painter.drawImage(window->mapFromGlobal(menu->pos()) * picture.devicePixelRatio(), menu->grab().toImage());
+            painter.end();
+            ASSERT_TRUE(picture.save(QDir(folder).filePath(QString("desktop-%1-paper-menu.png").arg(size))));
+            menu->close();
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settings = std::make_unique<OwnSettings>();
+    }
 }
 
 }  // namespace

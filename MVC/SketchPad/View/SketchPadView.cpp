@@ -95,7 +95,7 @@ void SketchPadView::setup() {
     // Undo and redo look disabled while there is nothing to undo or redo. The record's events
     // may come from a worker's hand-over: the buttons change on the GUI thread's next turn.
     historyWatcher_ = std::make_shared<HistoryWatcher>([self = QPointer<SketchPadView>(this)] {
-        QMetaObject::invokeMethod(self, [self] { if (self) self->showHistoryState(); }, Qt::QueuedConnection);
+        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->showHistoryState(); }, Qt::QueuedConnection);
     });
     connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
         if (auto canvas = this->canvas()) canvas->data().addDataObserver(historyWatcher_);
