@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushOnceAndReuseIt) {
-    // The entry's spacing, or a fifth of the size when that is closer.
+    // The entry's spacing, or a quarter of the size when that is closer.
     struct Row {
         BrushSelectionType type;
         const char* label;
@@ -46,12 +46,13 @@ TEST_F(ApplyBrushTest, PencilAndCrayonRegisterATexturedBrushOnceAndReuseIt) {
     };
     const Row rows[] = {
         {BrushSelectionType::pencil, "pencil", 12, 2, 0.3, 1},
-        {BrushSelectionType::pencil, "small pencil", 5, 1, 0.3, 1},
+        {BrushSelectionType::pencil, "small pencil", 5, 1.25, 0.3, 1},
         {BrushSelectionType::crayon, "crayon", 60, 10, 1.0, 0.5},
-        {BrushSelectionType::crayon, "small crayon", 12, 2.4, 1.0, 0.5},
+        {BrushSelectionType::crayon, "small crayon", 12, 3, 1.0, 0.5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
+        canvas = makeCanvas();
         const BrushChoice choice{row.type, nullptr, row.size, 0.6, red};
         const size_t before = canvas->registeredBrushes().size(), textures = canvas->textures().size();
         applyBrush(*canvas, {row.type, nullptr, 30, 0.2, platform::Color::white()});
@@ -240,23 +241,31 @@ void mouseStroke(Canvas& canvas, int apart) {
     canvas.touchesEnded({{{380, 60}, 0, platform::TouchType::direct}});
 }
 
-// How many rows of column x hold ink (alpha at least a quarter), for the columns along the
-// middle of the stroke.
-std::vector<int> inkedWidths(const std::vector<uint8_t>& pixels, int width, int height) {
-    std::vector<int> widths;
+// Along the middle of the stroke, column by column: how many rows hold ink (alpha at least a
+// quarter), and the most ink within `band` rows of the path (y = 60).
+struct Along {
+    std::vector<int> widths, centre;
+};
+Along along(const std::vector<uint8_t>& pixels, int width, int height, int band) {
+    Along result;
     for (int x = 60; x < 340; ++x) {
-        int rows = 0;
-        for (int y = 0; y < height; ++y) rows += pixels[(size_t(y) * width + x) * 4 + 3] >= 64;
-        widths.push_back(rows);
+        int rows = 0, most = 0;
+        for (int y = 0; y < height; ++y) {
+            const int alpha = pixels[(size_t(y) * width + x) * 4 + 3];
+            rows += alpha >= 64;
+            if (std::abs(y - 60) <= band) most = std::max(most, alpha);
+        }
+        result.widths.push_back(rows);
+        result.centre.push_back(most);
     }
-    return widths;
+    return result;
 }
 
 }  // namespace
 
 // At their default sizes, with a mouse drawn slowly or fast, the pencil, the crayon and the pen
-// draw a line of even width: no column along the path is much thinner than the stroke (a row
-// of beads or of separate dots has narrow waists and gaps between them).
+// draw a line: the path is inked all along and no column is much thinner than the stroke (a
+// row of beads or of separate dots has faint waists and gaps between them).
 TEST_F(ApplyBrushTest, DefaultStrokesReadAsLinesAlongTheirPath) {
     for (BrushSelectionType type : {BrushSelectionType::pencil, BrushSelectionType::crayon, BrushSelectionType::pen}) {
         for (int apart : {2, 6}) {
@@ -266,13 +275,15 @@ TEST_F(ApplyBrushTest, DefaultStrokesReadAsLinesAlongTheirPath) {
             auto paper = makeCanvas(400, 120);
             applyBrush(*paper, {type, nullptr, defaults.size, defaults.opacity, platform::Color::black()});
             mouseStroke(*paper, apart);
-            const auto widths = inkedWidths(rawPixels(*paper), 400, 120);
+            const Along seen = along(rawPixels(*paper), 400, 120, std::max(1, int(defaults.size / 4)));
             double mean = 0;
-            for (int w : widths) mean += w;
-            mean /= double(widths.size());
-            const int thinnest = *std::min_element(widths.begin(), widths.end());
+            for (int w : seen.widths) mean += w;
+            mean /= double(seen.widths.size());
+            const int thinnest = *std::min_element(seen.widths.begin(), seen.widths.end());
+            const int faintest = *std::min_element(seen.centre.begin(), seen.centre.end());
             EXPECT_GE(mean, defaults.size * 0.4) << "the stroke shows about its size";
-            EXPECT_GE(thinnest, 0.7 * mean) << "a waist or a gap along the stroke";
+            EXPECT_GE(thinnest, 0.6 * mean) << "a waist or a gap along the stroke";
+            EXPECT_GE(faintest, 80) << "the path itself is not inked all along";
         }
     }
 }

@@ -174,8 +174,10 @@ TEST_F(DesktopTest, ThePointerOverThePaperIsTheBrushOutlineAtItsSizeOnScreen) {
     open();
     QWidget* paper = view()->drawingArea->viewport();
     const QPoint middle(paper->width() / 2, paper->height() / 2);
+    int moves = 0;
     auto pointer = [&] {
-        QTest::mouseMove(person::windowOf(paper), paper->mapTo(paper->window(), middle));
+        // A move each time (a pointer that stays put reports nothing).
+        QTest::mouseMove(person::windowOf(paper), paper->mapTo(paper->window(), middle + QPoint(++moves % 2, 0)));
         QTest::qWait(30);
         return paper->cursor();
     };
@@ -197,7 +199,7 @@ TEST_F(DesktopTest, ThePointerOverThePaperIsTheBrushOutlineAtItsSizeOnScreen) {
     // The paper zoomed: the outline grows with it.
     view()->setBrushSize(20);
     const double before = pointerWidth(pointer());
-    view()->viewDrawingHolder->setScale(view()->viewDrawingHolder->scale() * 2);
+    view()->drawingArea->scale(2, 2);
     EXPECT_NEAR(pointerWidth(pointer()) - 4, 2 * (before - 4), 2);
 
     // Shapes draw with a crosshair.
@@ -267,8 +269,14 @@ TEST_F(DesktopTest, CtrlClickPicksAndTheArmedEyedropperShowsItselfUntilEscape) {
     EXPECT_TRUE(eyedropper->toolTip().contains("Alt+click"));
 
     person::clickAt(paper, onStroke, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_TRUE(sameColour(view()->brushColor, {1, 0, 0, 1})) << "Ctrl + click picks";
-    EXPECT_TRUE(sameColour(canvas().currentBrush()->color(), {1, 0, 0, 1}));
+    // The red as seen over the paper.
+    auto reddish = [](const platform::Color& colour) {
+        double r = 0, g = 0, b = 0, a = 0;
+        colour.getRed(r, g, b, a);
+        return r > 0.9 && g < 0.2 && b < 0.2;
+    };
+    EXPECT_TRUE(reddish(view()->brushColor)) << "Ctrl + click picks";
+    EXPECT_TRUE(reddish(canvas().currentBrush()->color()));
     EXPECT_EQ(canvas().data().elements.size(), strokes) << "and paints nothing";
 
     // "I" arms it: the pointer is the eyedropper and the button is lit until Escape.

@@ -198,7 +198,7 @@ TEST_F(DrawingToolsTest, ThePickNeverBecomesTheErasersColour) {
     altClick(windowPoint({200, 300}));
     EXPECT_EQ(eraser->color(), erasersOwn);
     EXPECT_TRUE(near(shown(view->brushColor), QColor(10, 90, 200), 2));
-    QTest::keyClick(window(), Qt::Key_C);  // the crayon takes it
+    QTest::keyClick(window(), Qt::Key_P);  // the pencil, the tool before the eraser, takes it
     EXPECT_TRUE(near(shown(canvas().currentBrush()->color()), QColor(10, 90, 200), 2));
 }
 

@@ -136,7 +136,9 @@ TEST_F(SketchPadControllerTest, SaveAndClearReportsTheOutcomeAndUndoRestores) {
     ASSERT_EQ(library->images.size(), 1u);
 }
 
-TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSizeOpacityAndColour) {
+// The catalog brushes are a tool of their own: the picker shows and sets their size and
+// opacity, and a pick paints with them; the pencil keeps what was set for it.
+TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndPaintsWithTheBrushesOwnSettings) {
     open();
     controller->didSelectWithSize(21);
     controller->didSelectWithOpacity(0.6);
@@ -146,8 +148,8 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
     person::click(brushType(3));
     auto* picker = presented<BrushSelectionVC>();
     ASSERT_NE(picker, nullptr);
-    EXPECT_EQ(picker->currentSize, 21);
-    EXPECT_EQ(picker->currentOpacity, 0.6);
+    EXPECT_EQ(picker->currentSize, toolDefaults(BrushSelectionType::brush).size);
+    EXPECT_EQ(picker->currentOpacity, 1);
     EXPECT_EQ(picker->popoverPresentationController()->sourceRect, controller->brushBarAnchor(brushType(3)));
     QTest::qWait(150);
     QAbstractButton* cell = picker->rootView()->collectionViewBrushes->cellForItem(1);
@@ -165,9 +167,13 @@ TEST_F(SketchPadControllerTest, CatalogPickHighlightsTheFourthButtonAndKeepsSize
     ASSERT_NE(brush, nullptr);
     EXPECT_NE(brush, before);
     EXPECT_TRUE(brush->textureID().has_value());
-    EXPECT_DOUBLE_EQ(brush->pointSize, 21);
-    EXPECT_DOUBLE_EQ(brush->opacity(), 0.6);
-    EXPECT_TRUE(sameColour(brush->color(), platform::Color(0, 128 / 255.0, 1, 1)));
+    EXPECT_DOUBLE_EQ(brush->pointSize, toolDefaults(BrushSelectionType::brush).size);
+    EXPECT_DOUBLE_EQ(brush->opacity(), 1);
+    EXPECT_TRUE(sameColour(brush->color(), platform::Color::black()));
+    const ToolSetting pencil = toolsettings::kept(BrushSelectionType::pencil);
+    EXPECT_DOUBLE_EQ(pencil.size, 21);
+    EXPECT_DOUBLE_EQ(pencil.opacity, 0.6);
+    EXPECT_TRUE(sameColour(pencil.colour, platform::Color(0, 128 / 255.0, 1, 1)));
 }
 
 // Each category, as a person picks it: its tab clicked at its visible middle shows the

@@ -138,7 +138,7 @@ TEST_F(SketchPadViewTest, SetUpHighlightsThePencilSlidesTheBarInAndPaintsWithThe
     EXPECT_NE(brush, canvas().defaultBrush());
     EXPECT_EQ(brush->pointSize, 8);
     EXPECT_EQ(brush->opacity(), 1);
-    EXPECT_DOUBLE_EQ(brush->pointStep, 1.6);
+    EXPECT_DOUBLE_EQ(brush->pointStep, 2);
     EXPECT_EQ(brush->forceSensitive, 0.3);
     EXPECT_EQ(brush->color(), platform::Color::black());
     EXPECT_EQ(count("Setting Brush Image Content Mode"), 5);
@@ -210,7 +210,7 @@ TEST_F(SketchPadViewTest, OneHighlightLineAfterPencilPencilCrayon) {
     EXPECT_EQ(line->geometry(), QRect(12, brushButton(1)->height() - 10, brushButton(1)->width() - 24, 2));
     EXPECT_EQ(line->palette().color(QPalette::Window), inkvale::palette::accent());
     EXPECT_EQ(view->brushSelectionType, BrushSelectionType::crayon);
-    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointStep, 3);  // a fifth of its size 15: a line, not separate dots
+    EXPECT_DOUBLE_EQ(canvas().currentBrush()->pointStep, 3.75);  // a quarter of its size 15: a line, not separate dots
     EXPECT_TRUE(delegate->requests.empty());
 }
 
@@ -411,7 +411,10 @@ TEST_F(SketchPadViewTest, KeysDoWhatTheirButtonsDo) {
     EXPECT_EQ(saved.size(), QSize(int(390 * view->devicePixelRatioF()), int(844 * view->devicePixelRatioF())));
     EXPECT_EQ(saved.pixelColor(5, 5), QColor(Qt::white));
     const double s = view->devicePixelRatioF();
-    EXPECT_LT(saved.pixelColor(int(200 * s), int(310 * s)).lightness(), 128);
+    int darkest = 255;  // the grainy pencil: the darkest pixel about the stroke's middle
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) darkest = std::min(darkest, saved.pixelColor(int(200 * s) + dx, int(310 * s) + dy).lightness());
+    EXPECT_LT(darkest, 128);
     QTest::qWait(20);
     ASSERT_EQ(delegate->errors.size(), 1u);
     EXPECT_FALSE(delegate->errors[0].has_value());

@@ -27,7 +27,7 @@ ToolDefaults toolDefaults(BrushSelectionType type);
 
 // The pencil's and the crayon's dots are at most this many times their size apart: a small
 // one draws a line, not a row of separate beads.
-inline constexpr double kMaxStepPerSize = 0.2;
+inline constexpr double kMaxStepPerSize = 0.25;
 
 // Makes the brush for the choice current on the canvas:
 // - pencil, crayon, brush: registers a new brush from the entry's texture and sets it up;

@@ -132,10 +132,11 @@ void SketchPadView::handleDrawerDrag(PanState state, QPointF translation) {
 
 bool SketchPadView::eventFilter(QObject* watched, QEvent* event) {
     if (drawingArea && watched == drawingArea->viewport()) {
-        // The paper's zoom may have changed since the pointer was made.
+        // The paper's zoom may have changed since the pointer was made (a zoom repaints).
         switch (event->type()) {
             case QEvent::Enter:
             case QEvent::MouseMove:
+            case QEvent::Paint:
             case QEvent::Wheel: updatePointer(); break;
             case QEvent::ContextMenu:
                 showPaperMenu(static_cast<QContextMenuEvent*>(event)->globalPos());

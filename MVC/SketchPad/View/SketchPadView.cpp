@@ -92,10 +92,10 @@ void SketchPadView::setup() {
     connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
         if (auto canvas = this->canvas()) canvas->addActionObserver(recentColours_);
     });
-    // Undo and redo look disabled while there is nothing to undo or redo. The record's events
-    // may come from a worker's hand-over: the buttons change on the GUI thread's next turn.
+    // Undo and redo look disabled while there is nothing to undo or redo (the record is the
+    // GUI thread's, so its events come here).
     historyWatcher_ = std::make_shared<HistoryWatcher>([self = QPointer<SketchPadView>(this)] {
-        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->showHistoryState(); }, Qt::QueuedConnection);
+        if (self) self->showHistoryState();
     });
     connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
         if (auto canvas = this->canvas()) canvas->data().addDataObserver(historyWatcher_);
