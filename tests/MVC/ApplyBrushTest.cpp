@@ -293,11 +293,13 @@ TEST_F(ApplyBrushTest, TheDefaultEraserRemovesAUsefulWidth) {
     auto paper = makeCanvas(400, 120);
     applyBrush(*paper, {BrushSelectionType::pen, nullptr, 100, 1, platform::Color::black()});
     mouseStroke(*paper, 4);
+    auto inked = [&](int y) { return rawPixels(*paper)[(size_t(y) * 400 + 200) * 4 + 3]; };
+    for (int y = 20; y <= 100; y += 10) ASSERT_GE(inked(y), 128) << "the pen's band at y " << y;
     const ToolDefaults defaults = toolDefaults(BrushSelectionType::eraser);
     applyBrush(*paper, {BrushSelectionType::eraser, nullptr, defaults.size, defaults.opacity, platform::Color::black()});
     mouseStroke(*paper, 6);
     const auto pixels = rawPixels(*paper);
-    int cleared = 0;
-    for (int y = 0; y < 120; ++y) cleared += pixels[(size_t(y) * 400 + 200) * 4 + 3] < 32;
-    EXPECT_GE(cleared, 20) << "rows cleared at the middle of the erased stroke";
+    int cleared = 0;  // rows of the pen's band the eraser took away, at the middle of its stroke
+    for (int y = 20; y <= 100; ++y) cleared += pixels[(size_t(y) * 400 + 200) * 4 + 3] < 32;
+    EXPECT_GE(cleared, 20);
 }
