@@ -2,6 +2,7 @@
 
 #include "Palette.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -157,9 +158,12 @@ QWidget* UIAlertController::loadView() {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             auto* shortcut = new QShortcut(QKeySequence(key), root);
             shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, [this] {
+            auto chooseDefault = [this] {
                 if (const UIAlertAction* action = defaultAction()) choose(*action);
-            });
+            };
+            connect(shortcut, &QShortcut::activated, this, chooseDefault);
+            // A screen below may read Return too: the alert, on top, takes it.
+            connect(shortcut, &QShortcut::activatedAmbiguously, this, chooseDefault);
         }
     }
 
@@ -193,14 +197,6 @@ void UIAlertController::viewDidLoad() {
     QLayout* layout = view()->layout();
     const int height = layout->hasHeightForWidth() ? layout->heightForWidth(width) : layout->sizeHint().height();
     preferredContentSize = QSize(width, height);
-}
-
-void UIAlertController::viewDidAppear(bool animated) {
-    ViewControllerBase::viewDidAppear(animated);
-    // The keys are the alert's now: a screen below it no longer reads Return as its own.
-    if (style_ != UIAlertControllerStyle::alert) return;
-    if (const UIAlertAction* action = defaultAction())
-        if (QAbstractButton* button = buttonForAction(action->title)) button->setFocus(Qt::OtherFocusReason);
 }
 
 void UIAlertController::choose(const UIAlertAction& action) {

@@ -51,7 +51,6 @@ public:
 protected:
     QWidget* loadView() override;
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
     void dismissByUser() override;
 
 private:
