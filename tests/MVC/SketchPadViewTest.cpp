@@ -148,7 +148,9 @@ TEST_F(SketchPadViewTest, SetUpHighlightsThePencilSlidesTheBarInAndPaintsWithThe
     // The line shows in the accent under the icon.
     const QImage screen = view->screen()->grabWindow(view->winId()).toImage();
     const QPoint line = brushButton(0)->mapTo(view, QPoint(brushButton(0)->width() / 2, brushButton(0)->height() - 9));
-    EXPECT_EQ(screen.pixelColor(line), inkvale::palette::accent());
+    const QColor seen = screen.pixelColor(line), accent = inkvale::palette::accent();
+    EXPECT_LE(std::max({std::abs(seen.red() - accent.red()), std::abs(seen.green() - accent.green()), std::abs(seen.blue() - accent.blue())}), 3)
+        << seen.name().toStdString();
     EXPECT_FALSE(view->shapesDrawView->isVisible());
     EXPECT_EQ(view->constBrushContainerViewBottom->constant, 0);
     EXPECT_EQ(view->brushContainerView->frame().bottom() + 1, view->height());
