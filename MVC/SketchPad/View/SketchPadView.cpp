@@ -219,6 +219,15 @@ void SketchPadView::addKeys() {
         btnFullScreenTapped(btnFullScreenPreview);
         toggleWindowFullScreen();
     });
+    // The paper's own keys and moves (PaperNavigation reads them from the window's events).
+    noteGesture("Ctrl+wheel or a touchpad pinch", "Zoom the paper about the pointer");
+    noteGesture("Wheel, Shift+wheel", "Scroll the paper, sideways");
+    noteGesture("Space+drag or middle drag", "Move the paper");
+    noteGesture("R+drag or Shift+Space+drag", "Turn the paper");
+    noteGesture("Ctrl++ and Ctrl+-", "Zoom in and out");
+    noteGesture("Ctrl+0", "Fit the paper to the window");
+    noteGesture("Ctrl+1", "100%: one paper pixel on one screen pixel");
+    noteGesture("Esc", "Turn the paper upright again (first puts the eyedropper away)");
     noteGesture("Double-click a tool", "Its size and opacity");
     noteGesture("Right-click the drawing", "Undo, Redo, Eyedropper, Keyboard shortcuts");
 }
