@@ -204,7 +204,7 @@ void SketchPadVC::addKeys() {
     // New drawing works over the "Drawings" screen too, so it is not one of the keys above.
     v->addKey({QKeySequence(Qt::CTRL | Qt::Key_N)}, "New drawing", [this] { newDrawing(); })->setObjectName("keyNewDrawing");
     key({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question), QKeySequence(Qt::SHIFT | Qt::Key_Question)}, "keyShortcuts",
-        "Keyboard shortcuts", [this] { showKeyboardShortcuts(); }, "F1 or ?");
+        "Keyboard shortcuts", [this] { showKeyboardShortcuts(); }, "F1, ?");
 }
 
 void SketchPadVC::showKeyboardShortcuts() {

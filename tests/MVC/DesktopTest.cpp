@@ -4,6 +4,7 @@
 #include "Keeping/DrawingLibrary.h"
 #include "SketchPadScreenFixture.h"
 #include "View/KeyboardShortcutsVC.h"
+#include "View/PaperNavigation.h"
 
 #include <QDir>
 #include <QLabel>
@@ -395,7 +396,7 @@ TEST_F(DesktopTest, F1AndQuestionMarkShowEveryRegisteredKey) {
                            (first == "{" && listed.contains("Shift+[")) || (first == "}" && listed.contains("Shift+]"));
         EXPECT_TRUE(found) << first.toStdString() << " is registered but not in the sheet";
     }
-    for (const char* gesture : {"Ctrl+click or Alt+click", "Ctrl+wheel", "Pen held still at the end of a stroke"})
+    for (const char* gesture : {"Ctrl+click or Alt+click", "Ctrl+wheel", "Pen held still"})
         EXPECT_TRUE(listed.contains(gesture)) << gesture;
 
     struct Row {
@@ -466,6 +467,22 @@ TEST_F(DesktopTest, ARightClickOnThePaperOpensASmallMenu) {
     ASSERT_NE(menu, nullptr);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item(menu, "Eyedropper")).center());
     EXPECT_TRUE(view()->drawingArea->isEyedropperArmed());
+}
+
+// Escape on the drawing: an armed eyedropper is put away first; only then does the key turn a
+// turned paper upright.
+TEST_F(DesktopTest, EscapeDisarmsTheEyedropperBeforeItTurnsThePaperBack) {
+    open();
+    auto* navigation = view()->drawingArea->navigation();
+    navigation->turnBy(0.5);
+    ASSERT_NE(navigation->angle(), 0);
+    key(Qt::Key_I);
+    ASSERT_TRUE(view()->drawingArea->isEyedropperArmed());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(view()->drawingArea->isEyedropperArmed());
+    EXPECT_NE(navigation->angle(), 0) << "the paper stays turned";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->angle() == 0; }, 2000)) << "then upright";
 }
 
 // The pictures in docs/screens/: the bar with its swatch and size dot, the brush outline over a

@@ -72,20 +72,26 @@ QWidget* KeyboardShortcutsVC::loadView() {
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(1, 1);
     int row = 0;
+    const bool stacked = preferredContentSize.width() < kSideBySideFrom;
+    if (stacked) grid->setVerticalSpacing(4);
     for (const auto& [keys, what] : entries_) {
         // The keys as a key cap: grey, rounded, a little bolder than the text beside it.
         QLabel* cap = label(keys, 13, true, list);
         cap->setObjectName("shortcutKeys");
         cap->setStyleSheet(QString("QLabel { background: %1; border-radius: 6px; padding: 3px 8px; color: #2c2c2e; }")
                                .arg(inkvale::palette::systemGray6().name()));
-        cap->setWordWrap(true);
-        cap->setMaximumWidth(190);
+        cap->setWordWrap(false);  // a key cap reads on one line
         QLabel* meaning = label(what, 14, false, list);
         meaning->setWordWrap(true);
         meaning->setAccessibleName(keys + QStringLiteral(": ") + what);
-        grid->addWidget(cap, row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(meaning, row, 1, Qt::AlignTop);
-        ++row;
+        if (stacked) {
+            // A narrow sheet: the keys above what they do.
+            grid->addWidget(cap, row++, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+            grid->addWidget(meaning, row++, 0, 1, 2, Qt::AlignTop);
+        } else {
+            grid->addWidget(cap, row, 0, Qt::AlignLeft | Qt::AlignTop);
+            grid->addWidget(meaning, row++, 1, Qt::AlignTop);
+        }
     }
     grid->setRowStretch(row, 1);
     scroll->setWidget(list);

@@ -14,6 +14,7 @@ class KeyboardShortcutsVC : public inkvale::ViewControllerBase {
 public:
     static constexpr int kWidest = 480, kTallest = 600;  // points
     static constexpr int kMargin = 20;
+    static constexpr int kSideBySideFrom = 440;  // narrower: each key above what it does
 
     // `entries`: the keys or gesture, and what they do.
     explicit KeyboardShortcutsVC(std::vector<std::pair<QString, QString>> entries, QSize window, QObject* parent = nullptr);

@@ -191,7 +191,7 @@ void SketchPadView::addKeys() {
     auto brushButton = [this](int index) { return arrBrushTypesButtons->at(index); };
     addKey({QKeySequence(Qt::CTRL | Qt::Key_Z)}, "Undo", [this] { btnUndoTapped(btnUndo); });
     addKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, "Redo",
-           [this] { btnRedoTapped(btnRedo); }, "Ctrl+Shift+Z or Ctrl+Y");
+           [this] { btnRedoTapped(btnRedo); }, "Ctrl+Shift+Z, Ctrl+Y");
     addKey({QKeySequence(Qt::Key_P)}, "Pencil", [this, brushButton] { btnPencilTapped(brushButton(0)); });
     addKey({QKeySequence(Qt::Key_C)}, "Crayon", [this, brushButton] { btnCrayonTapped(brushButton(1)); });
     addKey({QKeySequence(Qt::Key_B)}, "Bristle pen", [this, brushButton] { btnBristleTapped(brushButton(2)); });
@@ -207,29 +207,29 @@ void SketchPadView::addKeys() {
     addKey({QKeySequence(Qt::Key_I)}, "Eyedropper: the next click picks a colour",
            [this] { btnEyedropperTapped(findChild<Button*>("btnEyedropper")); });
     noteGesture("Ctrl+click or Alt+click", "Pick the colour under the pointer");
-    noteGesture("Touch held still", "Pick the colour under the finger");
+    noteGesture("Finger held still", "Pick the colour under the finger");
     // Escape disarms the eyedropper; while it is not armed the key is left to the paper.
     QShortcut* disarm = addKey({QKeySequence(Qt::Key_Escape)}, "Put the eyedropper away", [this] { drawingArea->setEyedropperArmed(false); });
     disarm->setObjectName("keyDisarmEyedropper");
     disarm->setEnabled(false);
     connect(drawingArea, &DrawingArea::eyedropperArmedChanged, disarm, &QShortcut::setEnabled);
-    noteGesture("Pen held still at the end of a stroke", "Straighten the stroke into a line");
+    noteGesture("Pen held still", "At a stroke's end: straighten it into a line");
     addKey({QKeySequence(Qt::CTRL | Qt::Key_S)}, "Save a picture of the drawing", [this] { saveCopy(); });
     addKey({QKeySequence(Qt::Key_F11)}, "Full screen", [this] {
         btnFullScreenTapped(btnFullScreenPreview);
         toggleWindowFullScreen();
     });
     // The paper's own keys and moves (PaperNavigation reads them from the window's events).
-    noteGesture("Ctrl+wheel or a touchpad pinch", "Zoom the paper about the pointer");
+    noteGesture("Ctrl+wheel, pinch", "Zoom the paper about the pointer");
     noteGesture("Wheel, Shift+wheel", "Scroll the paper, sideways");
-    noteGesture("Space+drag or middle drag", "Move the paper");
-    noteGesture("R+drag or Shift+Space+drag", "Turn the paper");
-    noteGesture("Ctrl++ and Ctrl+-", "Zoom in and out");
+    noteGesture("Space+drag, middle drag", "Move the paper");
+    noteGesture("R+drag", "Turn the paper (Shift+Space+drag too)");
+    noteGesture("Ctrl++, Ctrl+-", "Zoom in and out");
     noteGesture("Ctrl+0", "Fit the paper to the window");
     noteGesture("Ctrl+1", "100%: one paper pixel on one screen pixel");
     noteGesture("Esc", "Turn the paper upright again (first puts the eyedropper away)");
     noteGesture("Double-click a tool", "Its size and opacity");
-    noteGesture("Right-click the drawing", "Undo, Redo, Eyedropper, Keyboard shortcuts");
+    noteGesture("Right-click", "On the drawing: Undo, Redo, Eyedropper, Keyboard shortcuts");
 }
 
 QMenu* SketchPadView::showPaperMenu(QPoint globalPos) {
