@@ -862,13 +862,14 @@ class Person:
         if len(inked(white, paper_box)) > 20:
             raise StepFailed("the stroke after picking the paper is not white")
         # (Alt + click is the window manager's move here, so the key again.)
-        self.step("I and a click on the black stroke: the pencil takes its black again")
+        # The pencil keeps its colour across restarts: the stroke is in whatever colour an
+        # earlier scenario left it, so its darkest pixel is the one picked.
+        self.step("I and a click on the stroke's darkest pixel: the pencil takes its colour again")
         bx, by, bw, bh = (int(v) for v in box)
-        dark = [(px, py) for py in range(by, by + bh) for px in range(bx, bx + bw)
-                if max(drawn.getpixel((px, py))[:3]) < 80]
-        if not dark:
-            raise StepFailed("no dark pixel in the pencil stroke to pick")
-        x, y = dark[len(dark) // 2]
+        x, y = min(((px, py) for py in range(by, by + bh) for px in range(bx, bx + bw)),
+                   key=lambda p: sum(drawn.getpixel(p)[:3]))
+        if sum(drawn.getpixel((x, y))[:3]) > 600:
+            raise StepFailed("no inked pixel in the pencil stroke to pick")
         key("i")
         settle()
         click_at(x, y)
