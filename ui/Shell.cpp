@@ -98,6 +98,9 @@ public:
         return false;
     }
     static void apply(QAbstractButton& button) {
+        // A button that draws its own disabled look (and may sit inside a fading bar, where a
+        // second effect would not be drawn) keeps it.
+        if (button.property(kOwnDisabledLook).toBool()) return;
         const double alpha = button.isEnabled() ? 1.0 : 0.5;
         QGraphicsEffect* current = button.graphicsEffect();
         if (auto* fading = dynamic_cast<FadingShadowEffect*>(current)) {

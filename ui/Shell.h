@@ -40,6 +40,8 @@ void runAfter(double seconds, std::function<void()> work, QObject* queue = nullp
 // Every button of the application: alpha 1 when enabled, 0.5 when disabled, set whenever
 // its enabled state changes. A drop shadow the button already casts is kept and fades with it.
 void installButtonAlphaRule(QApplication& app);
+// A button with this property true draws its own disabled look; the rule leaves it alone.
+inline constexpr const char* kOwnDisabledLook = "ownDisabledLook";
 double buttonAlpha(const QAbstractButton& button);
 
 }  // namespace inkvale

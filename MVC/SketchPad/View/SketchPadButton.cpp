@@ -1,5 +1,7 @@
 #include "SketchPadButton.h"
 
+#include "ui/Shell.h"
+
 #include "ui/Palette.h"
 
 #include <QApplication>
@@ -34,6 +36,7 @@ SketchPadButton::SketchPadButton(const QString& outlet, int tag, const QString& 
                                  const QString& selectedIcon)
     : QAbstractButton(parent), icon_(icon), selectedIcon_(selectedIcon.isEmpty() ? icon : selectedIcon), style_(style), tag_(tag) {
     setObjectName(outlet);
+    setProperty(inkvale::kOwnDisabledLook, true);  // a disabled icon is drawn faint below
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
