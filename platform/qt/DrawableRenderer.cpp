@@ -22,15 +22,21 @@ void main() {
 }
 )";
 
-// Shown smaller than a pixel, a pixel averages samples spread over the texels it covers (its
-// footprint, from the screen-space derivatives, so turned pictures too). Fragment shaders are
-// kSample followed by their own part.
-const char* kSample = R"(#version 330 core
+// The texel under the pixel: what a picture shown at 1:2 or larger needs, a single fetch.
+const char* kSampleOne = R"(#version 330 core
+uniform sampler2D picture;
+in vec2 textCoord;
+vec4 sampled() { return texture(picture, textCoord); }
+)";
+
+// Shown smaller, a pixel averages samples spread over the texels it covers (its footprint, from
+// the screen-space derivatives, so turned pictures too). Fragment shaders are one of these two
+// followed by their own part.
+const char* kSampleAveraged = R"(#version 330 core
 uniform sampler2D picture;
 uniform int samples;
 in vec2 textCoord;
 vec4 sampled() {
-    if (samples <= 1) return texture(picture, textCoord);
     vec2 across = dFdx(textCoord), down = dFdy(textCoord);
     vec4 sum = vec4(0.0);
     for (int y = 0; y < samples; ++y)
@@ -85,9 +91,11 @@ int DrawableRenderer::samplesASide(double pixelsPerTexel) {
 
 void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& transform, std::optional<QColor> paper,
                              double pixelsPerTexel) {
-    Program& program = paper ? onPaper_ : over_;
+    const int samples = samplesASide(pixelsPerTexel);
+    Program& program = programs_[paper ? 1 : 0][samples > 1 ? 1 : 0];
     if (!program.name) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kSample, paper ? kFragmentOnPaper : kFragment);
+        GLuint vs = compile(GL_VERTEX_SHADER, kVertex),
+               fs = compile(GL_FRAGMENT_SHADER, samples > 1 ? kSampleAveraged : kSampleOne, paper ? kFragmentOnPaper : kFragment);
         program.name = glCreateProgram();
         glAttachShader(program.name, vs);
         glAttachShader(program.name, fs);
@@ -109,7 +117,7 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
     glUseProgram(program.name);
     glUniformMatrix4fv(program.transform, 1, GL_FALSE, transform.constData());
     glUniform1i(program.picture, 0);
-    glUniform1i(program.samples, samplesASide(pixelsPerTexel));
+    if (program.samples >= 0) glUniform1i(program.samples, samples);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(*drawable.texture()));
     const bool squares = pixelsPerTexel >= 2;
@@ -141,10 +149,11 @@ void DrawableRenderer::paint(const gpu::Drawable& drawable, const QMatrix4x4& tr
 }
 
 void DrawableRenderer::release() {
-    for (Program* program : {&over_, &onPaper_}) {
-        if (program->name) glDeleteProgram(program->name);
-        *program = {};
-    }
+    for (auto& kind : programs_)
+        for (Program& program : kind) {
+            if (program.name) glDeleteProgram(program.name);
+            program = {};
+        }
     if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
     vertexArray_ = 0;
     if (squares_) glDeleteSamplers(1, &squares_);

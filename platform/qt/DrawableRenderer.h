@@ -39,7 +39,7 @@ private:
         unsigned name = 0;
         int transform = -1, picture = -1, paper = -1, samples = -1;
     };
-    Program over_, onPaper_;
+    Program programs_[2][2];  // [over the window, on paper][one fetch, averaged]
     unsigned vertexArray_ = 0;
     unsigned squares_ = 0;  // a sampler that magnifies texels as squares
 };

@@ -4,6 +4,7 @@
 
 #include <QGraphicsScene>
 #include <QLinearGradient>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -111,7 +112,11 @@ void PanRotateZoomImageView::paint(QPainter* painter, const QStyleOptionGraphics
     const double edge = 1 - std::pow(1 - shadow_.opacity / kSteps, kSteps);
     const QColor dark(0, 0, 0, int(std::lround(255 * edge))), clear(0, 0, 0, 0);
     painter->setPen(Qt::NoPen);
+    // Only what can be seen is drawn: a paper that fills the view has its shadow out of sight.
+    const QRectF seen = painter->device() ? QRectF(0, 0, painter->device()->width(), painter->device()->height()) : QRectF();
+    auto inSight = [&](const QRectF& area) { return seen.isEmpty() || device.mapRect(area).intersects(seen); };
     auto band = [&](QRectF area, QPointF from, QPointF to) {
+        if (!inSight(area)) return;
         QLinearGradient fade(from, to);
         fade.setColorAt(0, dark);
         fade.setColorAt(1, clear);
@@ -127,6 +132,7 @@ void PanRotateZoomImageView::paint(QPainter* painter, const QStyleOptionGraphics
         fade.setColorAt(0, dark);
         fade.setColorAt(1, clear);
         const QPointF outward(corner.x() == l ? -blur : 0, corner.y() == t ? -blur : 0);
-        painter->fillRect(QRectF(corner + outward, QSizeF(blur, blur)), fade);
+        const QRectF area(corner + outward, QSizeF(blur, blur));
+        if (inSight(area)) painter->fillRect(area, fade);
     }
 }
