@@ -211,6 +211,34 @@ public:
     bool isStrokeOpen() const { return held_.has_value(); }
     bool isStrokeStraightened() const { return held_ && held_->straight; }
 
+    // ---- layers (CanvasLayers.cpp)
+    // The stack as the record leaves it (bottom first) and the current layer's index in it.
+    LayerStack layers() const;
+    int currentLayerIndex() const;
+    // Makes the layer at `index` (0 the bottom) current; false out of range. Not an undo step.
+    bool selectLayer(int index);
+    // Each is one undo step on the current layer, shown at once; false, with nothing recorded,
+    // when it cannot be done (the only layer deleted, the bottom one merged down, an index out
+    // of range, an opacity outside 0 to 1, a blank name).
+    bool addLayer();  // above the current one, which it becomes
+    bool deleteLayer();
+    bool duplicateLayer();
+    bool moveLayer(int to);
+    bool mergeLayerDown();
+    bool setLayerVisible(bool visible);
+    bool setLayerOpacity(double opacity);
+    bool setLayerBlendMode(BlendMode mode);
+    bool renameLayer(const std::string& name);
+    bool clearLayer();
+    // Layers brought in whole (from a file): added above the current layer, each with its
+    // properties (the id is given here) and the stamps it holds, as one undo step; the top one
+    // becomes current. Given top first, as files list them.
+    struct NewLayer {
+        LayerProperties properties;
+        std::vector<std::shared_ptr<CanvasElement>> content;
+    };
+    bool addLayers(std::vector<NewLayer> layers);
+
     // The size a snapshot target starts with.
     virtual CGSize snapshotTargetSize() const { return bounds().size; }
 
@@ -243,6 +271,10 @@ private:
     std::optional<HeldStroke> held_;
     // Replaces the open stroke's lines with the straight line from its first point to the pen.
     void drawHeldLine();
+
+    // Records the change and shows the stack it leaves.
+    bool recordLayerChange(std::shared_ptr<LayerChange> change);
+    void showLayers();
 
     // Painting: the open stroke's dots from pendingFrom_ on are recorded but not drawn yet;
     // they are drawn together at the next frame or use of the screen target.

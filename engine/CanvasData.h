@@ -3,6 +3,7 @@
 // list and the history of clears. The canvas redraws its picture from this record at any
 // time; undo, redo and clear change only the record.
 #include "CanvasElement.h"
+#include "Layers.h"
 #include "Observers.h"
 
 #include <functional>
@@ -41,6 +42,12 @@ public:
     std::vector<Element> elements;                      // closed elements, in drawing order
     Element currentElement;                             // the open stroke or stamp group
     std::vector<Element> undoArray;                     // the redo list, newest last
+    // The layers `elements` start from, and those each cleared list started from.
+    LayerBase base;
+    std::vector<LayerBase> clearedBases;  // parallel to clearedElements
+    // The layer new strokes and stamps go to. Not part of the record: undo and redo of a
+    // layer operation set it to what the operation found or left.
+    LayerID currentLayer = 1;
     std::shared_ptr<DataObserverPool> observers = std::make_shared<DataObserverPool>();
     Handler h_onElementBegin;
     Handler h_onElementFinish;
@@ -54,7 +61,11 @@ public:
     virtual int lastIndex() const;
     // Numbers the open element, appends it to `elements` and empties the redo list.
     virtual void closeCurrentElement();
-    // Moves the drawing into the clear history; nothing for an empty drawing.
+    // Records a change of the layers as a closed element (whatever was open is closed first)
+    // and makes its currentAfter the current layer.
+    virtual void addLayerChange(const std::shared_ptr<LayerChange>& change);
+    // Moves the drawing into the clear history; nothing for an empty drawing. The layers stay,
+    // each emptied.
     virtual void recordClear();
     virtual bool canRedo() const { return !undoArray.empty(); }
     virtual bool canUndo() const { return !elements.empty() || !clearedElements.empty(); }
