@@ -117,8 +117,9 @@ LayerBase LayerStack::base() const {
 bool canApply(const LayerStack& stack, const LayerOp& op) {
     const int at = stack.indexOf(op.layer);
     switch (op.kind) {
-    case LayerOp::Kind::add: return at < 0 && op.layer >= stack.nextID;
-    case LayerOp::Kind::duplicate: return at >= 0 && stack.indexOf(op.made) < 0 && op.made >= stack.nextID;
+    case LayerOp::Kind::add: return at < 0 && op.layer >= stack.nextID && stack.layers.size() < kMostLayers;
+    case LayerOp::Kind::duplicate:
+        return at >= 0 && stack.indexOf(op.made) < 0 && op.made >= stack.nextID && stack.layers.size() < kMostLayers;
     case LayerOp::Kind::remove: return at >= 0 && stack.layers.size() > 1;
     case LayerOp::Kind::move: return at >= 0 && op.to >= 0 && size_t(op.to) < stack.layers.size();
     case LayerOp::Kind::mergeDown: return at > 0;
@@ -131,7 +132,13 @@ bool canApply(const LayerStack& stack, const LayerOp& op) {
     return false;
 }
 
-LayerStack foldLayers(const LayerBase& base, const std::vector<std::shared_ptr<CanvasElement>>& elements) {
+namespace {
+
+// The fold. Without `items` only the properties are kept (a check of ids and order costs no
+// copies of what layers hold). With `why`, the first element that names a layer the stack
+// does not hold, or an operation that cannot act on it, stops the fold with its place.
+LayerStack fold(const LayerBase& base, const std::vector<std::shared_ptr<CanvasElement>>& elements, bool items,
+                std::string* why) {
     LayerStack stack;
     for (const auto& properties : base.layers) stack.layers.push_back({properties, {}});
     if (stack.layers.empty()) stack.layers.push_back({});
@@ -139,26 +146,52 @@ LayerStack foldLayers(const LayerBase& base, const std::vector<std::shared_ptr<C
     for (const auto& layer : stack.layers) stack.nextID = std::max(stack.nextID, layer.properties.id + 1);
     stack.plain = stack.layers.size() == 1 && plainProperties(stack.layers[0].properties);
     const LayerID first = stack.layers[0].properties.id;
-    auto step = [&](const std::shared_ptr<CanvasElement>& element) {
+    bool stopped = false;
+    auto refuse = [&](size_t at, const std::string& what) {
+        if (why && !stopped) *why = "element " + std::to_string(at) + " " + what;
+        stopped = true;
+    };
+    auto step = [&](size_t at, const std::shared_ptr<CanvasElement>& element) {
         if (auto* op = dynamic_cast<LayerOp*>(element.get())) {
             if (op->kind != LayerOp::Kind::rename) stack.plain = false;
             if (canApply(stack, *op)) apply(stack, *op);
+            else refuse(at, std::string("is a layer operation (") + LayerOp::kindName(op->kind) + ") that cannot act on the layers it finds");
             return;
         }
         if (element->layer != first) stack.plain = false;
-        const int at = stack.indexOf(element->layer);
-        if (at >= 0) stack.layers[size_t(at)].items.push_back({element, nullptr});
+        const int layer = stack.indexOf(element->layer);
+        if (layer < 0) refuse(at, "draws on a layer that is not there");
+        else if (items) stack.layers[size_t(layer)].items.push_back({element, nullptr});
     };
-    for (const auto& element : elements) {
+    for (size_t at = 0; at < elements.size() && !(why && stopped); ++at) {
+        const auto& element = elements[at];
         if (auto* steps = dynamic_cast<LayerSteps*>(element.get())) {
             stack.plain = false;
-            for (const auto& inner : steps->steps)
-                if (!dynamic_cast<LayerSteps*>(inner.get())) step(inner);
+            for (const auto& inner : steps->steps) {
+                if (dynamic_cast<LayerSteps*>(inner.get())) refuse(at, "nests layer steps");
+                else step(at, inner);
+            }
             continue;
         }
-        step(element);
+        step(at, element);
     }
     return stack;
+}
+
+}  // namespace
+
+LayerStack foldLayers(const LayerBase& base, const std::vector<std::shared_ptr<CanvasElement>>& elements) {
+    return fold(base, elements, true, nullptr);
+}
+
+std::optional<std::string> whyLayersDoNotFold(const LayerBase& base, const std::vector<std::shared_ptr<CanvasElement>>& elements,
+                                              LayerBase* after) {
+    std::string why;
+    LayerStack stack = fold(base, elements, false, &why);
+    if (!why.empty()) return why;
+    if (stack.layers.size() > kMostLayers) return "it holds more layers than a drawing allows";
+    if (after) *after = stack.base();
+    return std::nullopt;
 }
 
 LayerStack foldLayers(const CanvasData& data) { return foldLayers(data.base, data.elements); }

@@ -120,6 +120,15 @@ LayerStack foldLayers(const LayerBase& base, const std::vector<std::shared_ptr<C
 // The stack of the data's closed elements (the open element is not in it).
 LayerStack foldLayers(const CanvasData& data);
 
+// Files that claim more are refused; the canvas adds no layer beyond it.
+constexpr size_t kMostLayers = 1000;
+
+// Why the elements do not fold onto `base` (an element naming a layer not in the stack, an
+// operation that cannot act on it, more than kMostLayers layers), or nothing when they do;
+// then `after`, when given, is the stack's properties as they leave it. For readers of files.
+std::optional<std::string> whyLayersDoNotFold(const LayerBase& base, const std::vector<std::shared_ptr<CanvasElement>>& elements,
+                                              LayerBase* after = nullptr);
+
 // Whether the operation can act on this stack: its layers exist, a delete or merge down
 // leaves a layer, a move's index is in range, opacity within 0 to 1, a name not blank.
 bool canApply(const LayerStack& stack, const LayerOp& op);

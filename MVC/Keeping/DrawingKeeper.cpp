@@ -158,6 +158,8 @@ void collectTextures(const std::vector<CanvasData::Element>& elements, std::unor
             for (const auto& member : group->elements) ids.insert(member->textureID);
         } else if (auto* strip = dynamic_cast<const LineStrip*>(element.get())) {
             if (auto brush = strip->brush.lock(); brush && brush->textureID()) ids.insert(*brush->textureID());
+        } else if (auto* steps = dynamic_cast<const LayerSteps*>(element.get())) {
+            collectTextures(steps->steps, ids);  // layers brought in whole, with their pictures
         }
     }
 }

@@ -38,8 +38,9 @@ constexpr const char* kFormat = "inkvale-drawing";
 constexpr int kVersion = 2;
 constexpr int kOldestVersion = 1;
 constexpr const char* kPaperSection = "paper";
+constexpr const char* kLayersSection = "layers";
 const std::set<std::string>& knownSections() {
-    static const std::set<std::string> known{kPaperSection};
+    static const std::set<std::string> known{kPaperSection, kLayersSection};
     return known;
 }
 constexpr double kMaxContentScale = 16;
@@ -198,7 +199,24 @@ public:
     DrawingElement element(const std::shared_ptr<CanvasElement>& element, bool closed) {
         DrawingElement out;
         out.index = element->index;
-        if (auto* strip = dynamic_cast<LineStrip*>(element.get())) {
+        out.layer = element->layer;
+        if (auto* op = dynamic_cast<LayerOp*>(element.get())) {
+            out.type = DrawingElement::Type::layerOp;
+            out.op = op->kind;
+            out.made = op->made;
+            out.to = op->to;
+            out.visible = op->visible;
+            out.opacity = op->opacity;
+            out.blend = op->blend;
+            out.name = op->name;
+            out.currentBefore = op->currentBefore;
+            out.currentAfter = op->currentAfter;
+        } else if (auto* steps = dynamic_cast<LayerSteps*>(element.get())) {
+            out.type = DrawingElement::Type::layerSteps;
+            for (const auto& step : steps->steps) out.members.push_back(this->element(step, closed));
+            out.currentBefore = steps->currentBefore;
+            out.currentAfter = steps->currentAfter;
+        } else if (auto* strip = dynamic_cast<LineStrip*>(element.get())) {
             out.type = DrawingElement::Type::strip;
             auto brush = strip->brush.lock();
             if (brush) out.brush = brushIndex(brush);
@@ -287,6 +305,9 @@ DrawingRecord recordDrawing(Canvas& canvas, DrawingRecordCache* cache) {
     record.elements = recorder.list(data.elements);
     if (data.currentElement) record.currentElement = recorder.element(data.currentElement, false);
     record.undoArray = recorder.list(data.undoArray);
+    record.base = data.base;
+    record.clearedBases = data.clearedBases;
+    record.currentLayer = data.currentLayer;
     kept.strips_ = std::move(next);
 
     for (const std::string& id : recorder.textureIDs) {
@@ -351,8 +372,37 @@ MLLine readLine(const uint8_t* record, size_t number) {
 
 // ---------------------------------------------------------------- encoding
 
+json baseJson(const LayerBase& base) {
+    json layers = json::array();
+    for (const LayerProperties& layer : base.layers)
+        layers.push_back({{"id", layer.id},
+                          {"name", layer.name},
+                          {"opacity", layer.opacity},
+                          {"visible", layer.visible},
+                          {"blend", blendModeName(layer.blend)}});
+    return {{"layers", std::move(layers)}, {"nextID", base.nextID}};
+}
+
+// Whether the drawing ever had more than its first layer: only then is its "layers" section
+// written, so a drawing without layers stays readable by readers that do not know them.
+bool usesLayers(const DrawingRecord& record) {
+    const LayerBase plain;
+    if (!(record.base == plain) || record.currentLayer != 1) return true;
+    for (const LayerBase& base : record.clearedBases)
+        if (!(base == plain)) return true;
+    std::function<bool(const DrawingElement&)> layered = [&](const DrawingElement& element) {
+        if (element.layer != 1 || element.type == DrawingElement::Type::layerOp || element.type == DrawingElement::Type::layerSteps)
+            return true;
+        return std::any_of(element.members.begin(), element.members.end(), layered);
+    };
+    auto any = [&](const std::vector<DrawingElement>& list) { return std::any_of(list.begin(), list.end(), layered); };
+    return any(record.elements) || any(record.undoArray) || (record.currentElement && layered(*record.currentElement)) ||
+           std::any_of(record.clearedElements.begin(), record.clearedElements.end(), any);
+}
+
 class Encoder {
 public:
+    explicit Encoder(bool layers) : layers_(layers) {}
     std::vector<uint8_t> lines;
 
     json list(const std::vector<DrawingElement>& elements) {
@@ -362,7 +412,40 @@ public:
     }
 
     json element(const DrawingElement& element) {
+        json out = content(element);
+        if (layers_ && element.type != DrawingElement::Type::clear && element.type != DrawingElement::Type::layerSteps)
+            out["layer"] = element.layer;
+        return out;
+    }
+
+private:
+    bool layers_;
+
+    json content(const DrawingElement& element) {
         switch (element.type) {
+            case DrawingElement::Type::layerOp: {
+                json out{{"type", "layer"},
+                         {"index", element.index},
+                         {"op", LayerOp::kindName(element.op)},
+                         {"currentBefore", element.currentBefore},
+                         {"currentAfter", element.currentAfter}};
+                switch (element.op) {
+                    case LayerOp::Kind::duplicate: out["made"] = element.made; break;
+                    case LayerOp::Kind::move: out["to"] = element.to; break;
+                    case LayerOp::Kind::visibility: out["visible"] = element.visible; break;
+                    case LayerOp::Kind::opacity: out["opacity"] = element.opacity; break;
+                    case LayerOp::Kind::blend: out["blend"] = blendModeName(element.blend); break;
+                    case LayerOp::Kind::rename: out["name"] = element.name; break;
+                    default: break;
+                }
+                return out;
+            }
+            case DrawingElement::Type::layerSteps:
+                return {{"type", "layers"},
+                        {"index", element.index},
+                        {"steps", list(element.members)},
+                        {"currentBefore", element.currentBefore},
+                        {"currentAfter", element.currentAfter}};
             case DrawingElement::Type::strip: {
                 const size_t first = lines.size() / kLineRecordBytes;
                 const size_t count = element.lines ? element.lines->size() : 0;
@@ -402,6 +485,13 @@ std::vector<uint8_t> encodeDrawing(const DrawingRecord& record) {
     if (record.paper) {
         sections.push_back(kPaperSection);
         document[kPaperSection] = {record.paper->width, record.paper->height};
+    }
+    const bool layers = usesLayers(record);
+    if (layers) {
+        sections.push_back(kLayersSection);
+        json cleared = json::array();
+        for (const LayerBase& base : record.clearedBases) cleared.push_back(baseJson(base));
+        document[kLayersSection] = {{"base", baseJson(record.base)}, {"clearedBases", std::move(cleared)}, {"current", record.currentLayer}};
     }
     document["sections"] = std::move(sections);
 
@@ -445,7 +535,7 @@ std::vector<uint8_t> encodeDrawing(const DrawingRecord& record) {
     }
     document["brushes"] = std::move(brushes);
 
-    Encoder encoder;
+    Encoder encoder(layers);
     json cleared = json::array();
     for (const auto& list : record.clearedElements) cleared.push_back(encoder.list(list));
     document["clearedElements"] = std::move(cleared);
@@ -575,10 +665,97 @@ private:
     uint64_t bytes_ = 0, pixels_ = 0;
 };
 
+LayerID layerID(const json& value, const std::string& where) {
+    if (!value.is_number_unsigned() || value.get<uint64_t>() < 1 || value.get<uint64_t>() > UINT32_MAX - 1)
+        damaged(where + " is not a layer's number");
+    return LayerID(value.get<uint64_t>());
+}
+
+double unitNumber(const json& value, const std::string& where) {
+    const double number = finite(value, where);
+    if (number < 0 || number > 1) damaged(where + " is not from 0 to 1");
+    return number;
+}
+
+BlendMode blendFrom(const json& value, const std::string& where) {
+    const std::string name = text(value, where);
+    const auto mode = blendModeNamed(name);
+    if (!mode) damaged(where + " is an unknown blend mode \"" + name + "\"");
+    return *mode;
+}
+
+bool boolean(const json& value, const std::string& where) {
+    if (!value.is_boolean()) damaged(where + " is not true or false");
+    return value.get<bool>();
+}
+
+LayerBase baseFrom(const json& value, const std::string& where) {
+    LayerBase base;
+    base.layers.clear();
+    const json& layers = member(value, "layers", where);
+    if (!layers.is_array() || layers.empty()) damaged(where + ".layers is not a list of layers");
+    if (layers.size() > kMostLayers) damaged("it holds more layers than a drawing allows");
+    std::set<LayerID> ids;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const std::string at = where + ".layers[" + std::to_string(i) + "]";
+        LayerProperties layer;
+        layer.id = layerID(member(layers[i], "id", at), at + ".id");
+        if (!ids.insert(layer.id).second) damaged(at + " has the number of another layer");
+        layer.name = text(member(layers[i], "name", at), at + ".name");
+        layer.opacity = unitNumber(member(layers[i], "opacity", at), at + ".opacity");
+        layer.visible = boolean(member(layers[i], "visible", at), at + ".visible");
+        layer.blend = blendFrom(member(layers[i], "blend", at), at + ".blend");
+        base.layers.push_back(std::move(layer));
+    }
+    base.nextID = layerID(member(value, "nextID", where), where + ".nextID");
+    if (base.nextID <= *ids.rbegin()) damaged(where + ".nextID is not above every layer's number");
+    return base;
+}
+
+// Stands for a drawing element when the layers a record names are checked.
+class Placeholder final : public CanvasElement {
+public:
+    explicit Placeholder(LayerID on) { layer = on; }
+    void draw(RenderTarget*) override {}
+};
+
+std::shared_ptr<LayerOp> layerOpOf(const DrawingElement& element) {
+    auto op = std::make_shared<LayerOp>();
+    op->kind = element.op;
+    op->layer = element.layer;
+    op->made = element.made;
+    op->to = element.to;
+    op->visible = element.visible;
+    op->opacity = element.opacity;
+    op->blend = element.blend;
+    op->name = element.name;
+    op->currentBefore = element.currentBefore;
+    op->currentAfter = element.currentAfter;
+    op->index = element.index;
+    return op;
+}
+
+std::vector<std::shared_ptr<CanvasElement>> placeholders(const std::vector<DrawingElement>& elements) {
+    std::vector<std::shared_ptr<CanvasElement>> out;
+    out.reserve(elements.size());
+    for (const DrawingElement& element : elements) {
+        if (element.type == DrawingElement::Type::layerOp) {
+            out.push_back(layerOpOf(element));
+        } else if (element.type == DrawingElement::Type::layerSteps) {
+            auto steps = std::make_shared<LayerSteps>();
+            steps->steps = placeholders(element.members);
+            out.push_back(steps);
+        } else {
+            out.push_back(std::make_shared<Placeholder>(element.layer));
+        }
+    }
+    return out;
+}
+
 class Decoder {
 public:
-    Decoder(const TextureReader& textures, size_t brushes, const std::vector<MLLine>& lines)
-        : textures_(textures), brushes_(brushes), lines_(lines) {}
+    Decoder(const TextureReader& textures, size_t brushes, const std::vector<MLLine>& lines, bool layers)
+        : textures_(textures), brushes_(brushes), lines_(lines), layers_(layers) {}
 
     enum class Place { drawing, current, redo };
 
@@ -591,11 +768,42 @@ public:
         return out;
     }
 
-    DrawingElement element(const json& value, const std::string& where, Place place) {
+    DrawingElement element(const json& value, const std::string& where, Place place, bool inSteps = false) {
         DrawingElement out;
         const std::string type = text(member(value, "type", where), where + ".type");
         out.index = integer(member(value, "index", where), where + ".index");
-        if (type == "strip") {
+        if (layers_ && value.contains("layer")) out.layer = layerID(value["layer"], where + ".layer");
+        if (layers_ && type == "layer") {
+            out.type = DrawingElement::Type::layerOp;
+            const std::string op = text(member(value, "op", where), where + ".op");
+            const auto kind = LayerOp::kindNamed(op);
+            if (!kind) damaged(where + " is an unknown layer operation \"" + op + "\"");
+            out.op = *kind;
+            out.currentBefore = layerID(member(value, "currentBefore", where), where + ".currentBefore");
+            out.currentAfter = layerID(member(value, "currentAfter", where), where + ".currentAfter");
+            switch (out.op) {
+                case LayerOp::Kind::duplicate: out.made = layerID(member(value, "made", where), where + ".made"); break;
+                case LayerOp::Kind::move: out.to = integer(member(value, "to", where), where + ".to"); break;
+                case LayerOp::Kind::visibility: out.visible = boolean(member(value, "visible", where), where + ".visible"); break;
+                case LayerOp::Kind::opacity: out.opacity = unitNumber(member(value, "opacity", where), where + ".opacity"); break;
+                case LayerOp::Kind::blend: out.blend = blendFrom(member(value, "blend", where), where + ".blend"); break;
+                case LayerOp::Kind::rename: out.name = text(member(value, "name", where), where + ".name"); break;
+                default: break;
+            }
+        } else if (layers_ && type == "layers" && !inSteps) {
+            // Steps hold operations and drawing elements, never other steps: nothing nests.
+            out.type = DrawingElement::Type::layerSteps;
+            out.currentBefore = layerID(member(value, "currentBefore", where), where + ".currentBefore");
+            out.currentAfter = layerID(member(value, "currentAfter", where), where + ".currentAfter");
+            const json& steps = member(value, "steps", where);
+            if (!steps.is_array()) damaged(where + ".steps is not a list");
+            for (size_t i = 0; i < steps.size(); ++i) {
+                const std::string at = where + ".steps[" + std::to_string(i) + "]";
+                const std::string kind = text(member(steps[i], "type", at), at + ".type");
+                if (kind == "layers" || kind == "clear") damaged(where + " holds steps of a kind it cannot hold");
+                out.members.push_back(element(steps[i], at, Place::drawing, true));
+            }
+        } else if (type == "strip") {
             out.type = DrawingElement::Type::strip;
             const json& brush = member(value, "brush", where);
             if (!brush.is_null()) {
@@ -647,6 +855,7 @@ public:
                 const std::string at = where + ".elements[" + std::to_string(i) + "]";
                 if (text(member(members[i], "type", at), at + ".type") != "chartlet") damaged(where + " groups something other than stamps");
                 out.members.push_back(element(members[i], at, Place::drawing));
+                out.members.back().layer = out.layer;
             }
         } else if (type == "clear") {
             if (place != Place::redo) damaged(where + " is an undone clear outside the redo list");
@@ -661,6 +870,7 @@ private:
     const TextureReader& textures_;
     size_t brushes_;
     const std::vector<MLLine>& lines_;
+    bool layers_;
     uint64_t dots_ = 0, linesUsed_ = 0;
 };
 
@@ -711,6 +921,7 @@ DrawingRecord decodeWithinBounds(const std::vector<uint8_t>& bytes) {
                                ", which this version of Inkvale cannot read (it reads versions " + readableVersions() + ").");
 
     DrawingRecord record;
+    bool layered = false;
     record.contentScaleFactor = number(document, "contentScaleFactor", "drawing.json");
     if (fileVersion >= 2) {
         if (!(record.contentScaleFactor > 0 && record.contentScaleFactor <= kMaxContentScale))
@@ -734,6 +945,16 @@ DrawingRecord decodeWithinBounds(const std::vector<uint8_t>& bytes) {
                 damaged("its paper is out of range (1 to " + std::to_string(PaperSize::kMostSide) + " pixels a side)");
             record.paper = PaperSize{int(width), int(height)};
         }
+        layered = named.count(kLayersSection) > 0;
+        if (layered) {
+            const json& layers = member(document, kLayersSection, "drawing.json");
+            record.base = baseFrom(member(layers, "base", "layers"), "layers.base");
+            const json& bases = member(layers, "clearedBases", "layers");
+            if (!bases.is_array()) damaged("layers.clearedBases is not a list");
+            for (size_t i = 0; i < bases.size(); ++i)
+                record.clearedBases.push_back(baseFrom(bases[i], "layers.clearedBases[" + std::to_string(i) + "]"));
+            record.currentLayer = layerID(member(layers, "current", "layers"), "layers.current");
+        }
     }
 
     // Textures: every image is read, checked against its CRC and decoded before anything is used.
@@ -755,7 +976,7 @@ DrawingRecord decodeWithinBounds(const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < lineCount; ++i) lines.push_back(readLine(linesBytes->data() + i * kLineRecordBytes, i));
     linesBytes.reset();
 
-    Decoder decoder(textures, record.brushes.size(), lines);
+    Decoder decoder(textures, record.brushes.size(), lines, layered);
     const json& cleared = member(document, "clearedElements", "drawing.json");
     if (!cleared.is_array()) damaged("clearedElements is not a list");
     for (size_t i = 0; i < cleared.size(); ++i)
@@ -765,6 +986,15 @@ DrawingRecord decodeWithinBounds(const std::vector<uint8_t>& bytes) {
     const json& current = member(document, "currentElement", "drawing.json");
     if (!current.is_null()) record.currentElement = decoder.element(current, "currentElement", Decoder::Place::current);
     record.undoArray = decoder.list(member(document, "undoArray", "drawing.json"), "undoArray", Decoder::Place::redo);
+    // Every list of elements must fold onto the layers it starts from. (The redo list is folded
+    // leniently when redone: an operation that no longer fits is passed over.)
+    if (layered && record.clearedBases.size() != record.clearedElements.size())
+        damaged("its layers do not match its cleared drawings");
+    for (size_t i = 0; i < record.clearedElements.size(); ++i)
+        if (auto why = whyLayersDoNotFold(layered ? record.clearedBases[i] : LayerBase{}, placeholders(record.clearedElements[i])))
+            damaged("clearedElements[" + std::to_string(i) + "]: " + *why);
+    if (auto why = whyLayersDoNotFold(record.base, placeholders(record.elements))) damaged("elements: " + *why);
+    if (!layered) record.clearedBases.assign(record.clearedElements.size(), LayerBase{});
     return record;
 }
 
@@ -805,6 +1035,15 @@ public:
     CanvasData::Element element(const DrawingElement& element, bool open) {
         CanvasData::Element out;
         switch (element.type) {
+            case DrawingElement::Type::layerOp: out = layerOpOf(element); break;
+            case DrawingElement::Type::layerSteps: {
+                auto steps = std::make_shared<LayerSteps>();
+                for (const auto& step : element.members) steps->steps.push_back(this->element(step, false));
+                steps->currentBefore = element.currentBefore;
+                steps->currentAfter = element.currentAfter;
+                out = steps;
+                break;
+            }
             case DrawingElement::Type::strip: {
                 auto strip = std::make_shared<LineStrip>(std::vector<MLLine>{}, element.brush ? brushes_[*element.brush] : nullptr);
                 strip->brushName = element.brushName;
@@ -820,12 +1059,14 @@ public:
             case DrawingElement::Type::group: {
                 auto group = std::make_shared<ElementGroup<Chartlet>>();
                 for (const auto& member : element.members) group->elements.push_back(chartlet(member));
+                for (auto& member : group->elements) member->layer = element.layer;
                 out = group;
                 break;
             }
             case DrawingElement::Type::clear: out = std::make_shared<ClearAction>(); break;
         }
         out->index = element.index;
+        out->layer = element.layer;
         return out;
     }
 
@@ -901,6 +1142,11 @@ void restore(const std::shared_ptr<Canvas>& canvas, const DrawingRecord& record,
     data->elements = builder.list(record.elements);
     if (record.currentElement) data->currentElement = builder.element(*record.currentElement, true);
     data->undoArray = builder.list(record.undoArray);
+    data->base = record.base;
+    data->clearedBases = record.clearedBases;
+    data->clearedBases.resize(data->clearedElements.size());
+    const LayerStack stack = foldLayers(*data);
+    data->currentLayer = stack.indexOf(record.currentLayer) >= 0 ? record.currentLayer : stack.layers.back().properties.id;
     if (progress)
         canvas->setRedrawProgress([&](size_t drawn, size_t total) {
             progress(kMakingShare + (1 - kMakingShare) * double(drawn) / double(std::max<size_t>(1, total)));

@@ -68,9 +68,10 @@ struct DrawingBrush {
 };
 
 struct DrawingElement {
-    enum class Type { strip, chartlet, group, clear };
+    enum class Type { strip, chartlet, group, clear, layerOp, layerSteps };
     Type type = Type::strip;
     int index = 0;
+    LayerID layer = 1;  // the layer it draws on, or the one a layer operation acts on
     // strip
     std::optional<size_t> brush;  // into DrawingRecord::brushes; none: the brush was gone
     std::optional<std::string> brushName;
@@ -83,8 +84,17 @@ struct DrawingElement {
     CGPoint center;
     CGSize size;
     std::optional<double> angle;
-    // group
+    // group: its stamps; layerSteps: its operations and the elements they bring
     std::vector<DrawingElement> members;
+    // layerOp (LayerOp's fields), layerSteps (the current layers only)
+    LayerOp::Kind op = LayerOp::Kind::add;
+    LayerID made = 0;
+    int to = 0;
+    bool visible = true;
+    double opacity = 1;
+    BlendMode blend = BlendMode::normal;
+    std::string name;
+    LayerID currentBefore = 1, currentAfter = 1;
 };
 
 // A canvas's record as plain data: shared, never changed once made, readable from any thread.
@@ -102,6 +112,11 @@ struct DrawingRecord {
     std::vector<DrawingElement> elements;
     std::optional<DrawingElement> currentElement;
     std::vector<DrawingElement> undoArray;
+    // The layers (CanvasData's fields of the same names); a drawing that never had another
+    // layer has the default ones.
+    LayerBase base;
+    std::vector<LayerBase> clearedBases;
+    LayerID currentLayer = 1;
 };
 
 // What earlier recordings made of closed elements and of textures, so that recording a long

@@ -289,8 +289,8 @@ TEST_F(DrawingFileTest, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
         {"a byte changed inside", flipped, "damaged"},
         {"another version", edited("\"version\":2", "\"version\":3"),
          "The drawing file has version 3, which this version of Inkvale cannot read (it reads versions 1 and 2)."},
-        {"a part this version does not know", edited("\"sections\":[\"paper\"]", "\"sections\":[\"paper\",\"layers\"]"),
-         "The drawing file holds \"layers\", which this version of Inkvale cannot read. A newer version of Inkvale can open it."},
+        {"a part this version does not know", edited("\"sections\":[\"paper\"]", "\"sections\":[\"paper\",\"vectors\"]"),
+         "The drawing file holds \"vectors\", which this version of Inkvale cannot read. A newer version of Inkvale can open it."},
         {"a paper too large", edited("\"paper\":[100,80]", "\"paper\":[16385,80]"), "its paper is out of range (1 to 16384 pixels a side)"},
         {"a paper of nothing", edited("\"paper\":[100,80]", "\"paper\":[100,0]"), "its paper is out of range"},
         {"a paper that is not whole numbers", edited("\"paper\":[100,80]", "\"paper\":[100.5,80]"), "its paper is not two whole numbers"},
@@ -387,6 +387,102 @@ TEST_F(DrawingFileTest, ThePaperIsKeptAndAnOlderFileHasNone) {
 
     EXPECT_FALSE(decodeDrawing(encodeDrawing(DrawingRecord{})).paper) << "a blank record made without a paper";
     EXPECT_NE(entry(encodeDrawing(DrawingRecord{}), "drawing.json").find("\"sections\":[]"), std::string::npos);
+}
+
+// Layers, their operations and what each layer holds are kept with the history: read back,
+// the stack, the current layer and every step of undo and redo are the same.
+TEST_F(DrawingFileTest, LayersAndTheirHistoryRoundTrip) {
+    auto original = makeCanvas(100, 80, 2);
+    auto describe = [](Canvas& canvas) {
+        std::string out;
+        const LayerStack stack = canvas.layers();
+        for (size_t i = 0; i < stack.layers.size(); ++i) {
+            const auto& layer = stack.layers[i].properties;
+            out += (int(i) == canvas.currentLayerIndex() ? "*" : "") + layer.name + "/" + std::to_string(layer.id) + "/" +
+                   std::to_string(layer.opacity) + "/" + (layer.visible ? "v" : "h") + "/" + blendModeName(layer.blend) + "/" +
+                   std::to_string(stack.layers[i].items.size()) + " ";
+        }
+        return out;
+    };
+    const auto square = fileBytes(std::string(INKVALE_TEST_FIXTURES) + "/square.png");
+    const auto stamp = original->makeTexture(square, std::nullopt);
+    stroke(*original, {{10, 10}, {40, 30}});
+    original->addLayer();
+    original->setLayerOpacity(0.6);
+    original->setLayerBlendMode(BlendMode::multiply);
+    stroke(*original, {{20, 60}, {50, 40}});
+    original->placeChartlet({50, 40}, {30, 20}, stamp->id, 0.3, false);
+    original->duplicateLayer();
+    original->renameLayer("Wash \"2\" <é>");
+    original->setLayerVisible(false);
+    original->selectLayer(1);
+    original->mergeLayerDown();
+    original->clear(true);
+    original->addLayer();
+    stroke(*original, {{5, 5}, {60, 60}});
+    std::vector<Canvas::NewLayer> brought(1);
+    brought[0].properties.name = "Brought";
+    brought[0].content.push_back(std::make_shared<Chartlet>(stamp->id, CGPoint{30, 30}, CGSize{10, 10}, 0.0, original));
+    original->addLayers(std::move(brought));
+    original->undo();  // the layers brought
+    original->undo();  // the stroke on the new layer
+
+    const auto file = encodeDrawing(recordDrawing(*original));
+    const std::string document = entry(file, "drawing.json");
+    EXPECT_NE(document.find("\"sections\":[\"paper\",\"layers\"]"), std::string::npos) << document;
+    auto copy = restored(file);
+    const std::vector<bool (Canvas::*)()> steps{nullptr, &Canvas::redo, &Canvas::redo, &Canvas::undo, &Canvas::undo, &Canvas::undo,
+                                                &Canvas::undo, &Canvas::undo, &Canvas::undo, &Canvas::undo, &Canvas::undo,
+                                                &Canvas::undo, &Canvas::undo, &Canvas::undo, &Canvas::undo, &Canvas::redo};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (steps[i]) EXPECT_EQ(((*original).*steps[i])(), ((*copy).*steps[i])());
+        EXPECT_EQ(describe(*copy), describe(*original));
+        EXPECT_EQ(rawPixels(*copy), rawPixels(*original));
+        EXPECT_EQ(indices(copy->data().elements), indices(original->data().elements));
+    }
+}
+
+// A file whose layers do not add up is refused as a whole.
+TEST_F(DrawingFileTest, LayersThatDoNotAddUpAreRefused) {
+    TemporaryFolder folder;
+    auto canvas = makeCanvas(100, 80, 1);
+    stroke(*canvas, {{10, 10}, {40, 30}});
+    canvas->addLayer();
+    canvas->setLayerBlendMode(BlendMode::screen);
+    stroke(*canvas, {{20, 20}, {50, 30}});
+    const auto good = encodeDrawing(recordDrawing(*canvas));
+    const std::string document = entry(good, "drawing.json");
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = document;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from << " in " << document;
+        return withEntry(good, "drawing.json", text.replace(at, from.size(), to), folder);
+    };
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a blend mode not known", edited("\"blend\":\"screen\"", "\"blend\":\"dodge\""), "unknown blend mode \"dodge\""},
+        {"an operation not known", edited("\"op\":\"add\"", "\"op\":\"explode\""), "unknown layer operation \"explode\""},
+        {"a stroke on a layer not there", edited("\"layer\":2,\"lines\"", "\"layer\":7,\"lines\""), "draws on a layer that is not there"},
+        {"an operation on a layer not there", edited("\"layer\":2,\"op\":\"blend\"", "\"layer\":9,\"op\":\"blend\""),
+         "cannot act on the layers it finds"},
+        {"a layer number of nothing", edited("\"current\":2", "\"current\":0"), "layers.current is not a layer's number"},
+        {"the section's layers missing", edited("\"sections\":[\"paper\",\"layers\"]", "\"sections\":[\"paper\"]"),
+         "unknown type \"layer\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        try {
+            decodeDrawing(c.bytes);
+            ADD_FAILURE() << "read without an error";
+        } catch (const DrawingFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
 }
 
 TEST_F(DrawingFileTest, WritingReplacesTheWholeFileOrReportsWhyNot) {
