@@ -266,6 +266,42 @@ TEST_F(ReplayHostileTest, BadValuesNameTheirStepAndField) {
     EXPECT_EQ(usage.err.rfind("penmark-replay: usage: ", 0), 0u) << usage.err;
 }
 
+// Layer steps: what cannot be done stops the script with one line naming the step; the stats
+// count the layers.
+TEST_F(ReplayHostileTest, LayerStepsThatCannotBeDoneNameTheirStep) {
+    const nlohmann::json canvas = {{"width", 30}, {"height", 20}};
+    const nlohmann::json tap = {{"tap", {10, 10}}};
+    struct Row {
+        nlohmann::json steps;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{tap, {{"layer", "delete"}}}, "step 2 (layer): the only layer cannot be deleted"},
+        {{{{"layer", "add"}}, {{"layer", "select"}, {"index", 0}}, {{"layer", "merge-down"}}},
+         "step 3 (layer): the bottom layer has no layer below it to merge into"},
+        {{{{"layer", "add"}}, {{"layer", "select"}, {"index", 2}}}, "step 2 (layer): \"index\" 2 is out of range (the drawing has 2 layers)"},
+        {{{{"layer", "move"}, {"to", -1}}}, "step 1 (layer): \"to\" -1 is out of range (the drawing has 1 layer)"},
+        {{{{"layer", "select"}, {"index", 0.5}}}, "step 1 (layer): \"index\" 0.5 is out of range"},
+        {{{{"layer", "opacity"}, {"value", 2}}}, "step 1 (layer): \"value\" must be from 0 to 1"},
+        {{{{"layer", "blend"}, {"mode", "dodge"}}}, "step 1 (layer): \"mode\" must be \"normal\""},
+        {{{{"layer", "rename"}, {"name", "  "}}}, "step 1 (layer): \"name\" must not be blank"},
+        {{{{"layer", "explode"}}}, "step 1 (layer): \"layer\" must be \"add\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        ToolRun run = replay(script("bad-layer.json", {{"canvas", canvas}, {"steps", row.steps}}), path("out.png"));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.rfind(std::string("penmark-replay: ") + row.message, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    const nlohmann::json steps = {tap, {{"layer", "add"}}, tap, {{"layer", "duplicate"}}, {{"layer", "rename"}, {"name", "Ink"}},
+                                  {{"layer", "hide"}}, {{"layer", "blend"}, {"mode", "multiply"}}, {{"layer", "opacity"}, {"value", 0.5}},
+                                  {{"layer", "move"}, {"to", 0}}, {{"layer", "select"}, {"index", 2}}, {{"layer", "delete"}}};
+    ToolRun run = replay(script("layers.json", {{"canvas", canvas}, {"steps", steps}}), path("layers.png"), true);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["layers"], 2);
+}
+
 // {"undo": false}, {"clear": false} and {"redraw": false} do nothing.
 TEST_F(ReplayHostileTest, FalseFlagsDoNotAct) {
     const nlohmann::json canvas = {{"width", 30}, {"height", 20}};

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -189,7 +191,7 @@ public:
     // The step's kind: its first known key, or its first key when none is known.
     static std::string kindOf(const json& step) {
         static const char* const kinds[] = {"brush", "touch", "tap", "undo", "redo", "clear", "redraw", "viewport",
-                                            "chartlet", "snapshot", "save", "load"};
+                                            "chartlet", "snapshot", "save", "load", "layer"};
         if (!step.is_object() || step.empty()) return "";
         for (const char* kind : kinds)
             if (step.contains(kind)) return kind;
@@ -228,7 +230,65 @@ public:
         else if (step.contains("snapshot")) snapshot(step["snapshot"]);
         else if (step.contains("save")) save(step["save"]);
         else if (step.contains("load")) redrawing([&] { load(step["load"]); });
+        else if (step.contains("layer")) layer(step);
         else fail("unknown step " + step.dump());
+    }
+
+    // A layer operation on the current layer, or the choice of the current one.
+    void layer(const json& step) {
+        const std::string op = text(step, "layer", "");
+        const LayerStack stack = canvas->layers();
+        const size_t count = stack.layers.size();
+        auto index = [&](const char* key) {
+            if (!step.contains(key)) fail(std::string("\"") + key + "\" is missing");
+            const double value = number(step, key, 0);
+            if (value != std::floor(value) || value < 0 || value >= double(count))
+                fail(std::string("\"") + key + "\" " + step[key].dump() + " is out of range (the drawing has " + std::to_string(count) +
+                     (count == 1 ? " layer)" : " layers)"));
+            return int(value);
+        };
+        bool done = true;
+        if (op == "add") {
+            done = canvas->addLayer();
+            if (!done) fail("the drawing has as many layers as it can hold");
+        } else if (op == "delete") {
+            if (count == 1) fail("the only layer cannot be deleted");
+            done = canvas->deleteLayer();
+        } else if (op == "duplicate") {
+            done = canvas->duplicateLayer();
+            if (!done) fail("the drawing has as many layers as it can hold");
+        } else if (op == "merge-down") {
+            if (canvas->currentLayerIndex() == 0) fail("the bottom layer has no layer below it to merge into");
+            done = canvas->mergeLayerDown();
+        } else if (op == "hide" || op == "show") {
+            done = canvas->setLayerVisible(op == "show");
+        } else if (op == "clear") {
+            done = canvas->clearLayer();
+        } else if (op == "select") {
+            done = canvas->selectLayer(index("index"));
+        } else if (op == "move") {
+            done = canvas->moveLayer(index("to"));
+        } else if (op == "opacity") {
+            if (!step.contains("value")) fail("\"value\" is missing");
+            const double value = number(step, "value", 1);
+            if (value < 0 || value > 1) fail("\"value\" must be from 0 to 1");
+            done = canvas->setLayerOpacity(value);
+        } else if (op == "blend") {
+            const std::string mode = text(step, "mode", "");
+            const auto blend = blendModeNamed(mode);
+            if (!blend) fail("\"mode\" must be \"normal\", \"multiply\", \"screen\" or \"overlay\"");
+            done = canvas->setLayerBlendMode(*blend);
+        } else if (op == "rename") {
+            if (!step.contains("name")) fail("\"name\" is missing");
+            const std::string name = text(step, "name", "");
+            if (std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c); }))
+                fail("\"name\" must not be blank");
+            done = canvas->renameLayer(name);
+        } else {
+            fail("\"layer\" must be \"add\", \"delete\", \"duplicate\", \"merge-down\", \"hide\", \"show\", \"clear\", "
+                 "\"select\", \"move\", \"opacity\", \"blend\" or \"rename\"");
+        }
+        if (!done) fail("the layer operation \"" + op + "\" cannot be done here");
     }
 
     void chartlet(const json& spec) {
@@ -322,6 +382,7 @@ ReplayResult runReplay(const json& script, const std::string& baseDirectory) {
     if (!screen) fail("the screen target has no texture");
     result.screen = std::move(*screen);
     result.elements = runner.canvas->data().elements.size();
+    result.layers = runner.canvas->layers().layers.size();
     result.dots = runner.redrawn_ ? runner.lastRedrawDots_ : dotCounter::total() - startDots;
     result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
     return result;

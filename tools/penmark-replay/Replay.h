@@ -21,6 +21,7 @@ struct ReplayResult {
     std::shared_ptr<Canvas> canvas;
     Image screen;              // the screen target, straight alpha
     size_t elements = 0;       // closed elements
+    size_t layers = 1;         // layers in the stack
     uint64_t dots = 0;         // dots drawn in the last redraw, or since the start
     double milliseconds = 0;   // wall time of the steps
 };

@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         ReplayResult result = runReplayFile(script);
         writePNG(result.screen, output);
         if (stats) {
-            nlohmann::json line = {{"elements", result.elements}, {"dots", result.dots}, {"ms", result.milliseconds}};
+            nlohmann::json line = {{"elements", result.elements}, {"dots", result.dots}, {"ms", result.milliseconds},
+                                   {"layers", result.layers}};
             std::printf("%s\n", line.dump().c_str());
             if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write the stats line");
         }
