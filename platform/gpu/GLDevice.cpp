@@ -50,6 +50,14 @@ struct DeviceState {
     bool alive = true;
 };
 
+// Uniform blocks: vertex buffer i (1, 2) is the block "VertexBuffer<i>" at binding point i,
+// fragment buffer i the block "FragmentBuffer<i>" at binding point kFragmentBlockBinding + i.
+// Fragment texture i is the sampler "fragmentTexture<i>" on texture unit i.
+constexpr int kFragmentBuffers = 2;
+constexpr int kFragmentBlockBinding = 4;
+constexpr int kUniformBindings = kFragmentBlockBinding + kFragmentBuffers;
+constexpr int kFragmentTextures = 2;
+
 // Buffers up to this size go back to the spares when let go, at most this many.
 constexpr size_t kSpareBufferBytes = size_t(64) << 10;
 constexpr size_t kSpareBuffers = 8;
@@ -319,7 +327,7 @@ GLenum glBlendFactor(BlendFactor factor) {
 // ---------------------------------------------------------------- command recording
 
 struct Command {
-    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setFragmentTexture, draw, endPass, copyTexture };
+    enum class Kind : uint8_t { beginPass, setPipeline, setVertexBuffer, setUniformBlock, setFragmentTexture, draw, endPass, copyTexture };
     explicit Command(Kind kind) : kind(kind) {}
     Kind kind;
     PrimitiveType primitive = PrimitiveType::point;
@@ -353,8 +361,16 @@ public:
         command.resource = buffer;
         commands_->push_back(std::move(command));
     }
+    void setFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index) override {
+        if (!commands_ || index < 0 || index >= kFragmentBuffers) return;
+        Command command{Command::Kind::setUniformBlock};
+        command.index = kFragmentBlockBinding + index;
+        command.offset = offset;
+        command.resource = buffer;
+        commands_->push_back(std::move(command));
+    }
     void setFragmentTexture(const std::shared_ptr<Texture>& texture, int index) override {
-        if (!commands_) return;
+        if (!commands_ || index < 0 || index >= kFragmentTextures) return;
         Command command{Command::Kind::setFragmentTexture};
         command.index = index;
         command.resource = texture;
@@ -416,9 +432,13 @@ public:
                     if (pipeline_) applyPipeline(*pipeline_);
                     break;
                 case Command::Kind::setVertexBuffer: setVertexBuffer(command); break;
+                case Command::Kind::setUniformBlock: setUniformBlock(command); break;
                 case Command::Kind::setFragmentTexture:
                     glActiveTexture(GL_TEXTURE0 + command.index);
                     glBindTexture(GL_TEXTURE_2D, command.resource ? static_cast<const GLTexture*>(command.resource.get())->name() : 0);
+                    // Whoever binds a texture next without choosing a unit (a texture made or
+                    // written, a host's own drawing) finds unit 0 active, as ever.
+                    if (command.index != 0) glActiveTexture(GL_TEXTURE0);
                     break;
                 case Command::Kind::draw: draw(command); break;
                 case Command::Kind::endPass: passOpen_ = false; break;
@@ -521,6 +541,12 @@ private:
             vertexOffset_ = command.offset;
             return;
         }
+        setUniformBlock(command);
+    }
+
+    // Binds the buffer (from the offset) to the uniform binding point command.index.
+    void setUniformBlock(const Command& command) {
+        auto* buffer = static_cast<const GLBuffer*>(command.resource.get());
         UniformBlock block;
         if (buffer) block = {buffer->name(), GLintptr(command.offset), GLsizeiptr(buffer->length() - command.offset)};
         const size_t slot = size_t(command.index) < uniformBlocks_.size() ? size_t(command.index) : 0;
@@ -605,8 +631,8 @@ private:
     std::optional<bool> blendEnabled_;
     std::optional<std::array<GLenum, 2>> blendEquation_;
     std::optional<std::array<GLenum, 4>> blendFactors_;
-    std::array<UniformBlock, 3> uniformBlocks_{};
-    std::array<bool, 3> uniformBlocksKnown_{};
+    std::array<UniformBlock, kUniformBindings> uniformBlocks_{};
+    std::array<bool, kUniformBindings> uniformBlocksKnown_{};
 };
 
 // The fence after the last commit that presented a drawable. GL runs one context's work in
@@ -807,15 +833,20 @@ private:
             glDeleteProgram(name);
             throw Error("Linking \"" + vertex.name() + "\" with \"" + fragment.name() + "\" failed: " + log.c_str());
         }
-        // Vertex buffers 1 and 2 are uniform blocks named after their index; texture 0 is unit 0.
-        for (GLuint index : {1u, 2u}) {
-            std::string block = "VertexBuffer" + std::to_string(index);
+        // Vertex buffers 1 and 2 and the fragment buffers are uniform blocks named after their
+        // index; fragment texture i is unit i.
+        auto bindBlock = [name](const std::string& block, GLuint binding) {
             GLuint blockIndex = glGetUniformBlockIndex(name, block.c_str());
-            if (blockIndex != GL_INVALID_INDEX) glUniformBlockBinding(name, blockIndex, index);
-        }
+            if (blockIndex != GL_INVALID_INDEX) glUniformBlockBinding(name, blockIndex, binding);
+        };
+        for (GLuint index : {1u, 2u}) bindBlock("VertexBuffer" + std::to_string(index), index);
+        for (int index = 0; index < kFragmentBuffers; ++index)
+            bindBlock("FragmentBuffer" + std::to_string(index), GLuint(kFragmentBlockBinding + index));
         glUseProgram(name);
-        GLint sampler = glGetUniformLocation(name, "fragmentTexture0");
-        if (sampler >= 0) glUniform1i(sampler, 0);
+        for (int index = 0; index < kFragmentTextures; ++index) {
+            GLint sampler = glGetUniformLocation(name, ("fragmentTexture" + std::to_string(index)).c_str());
+            if (sampler >= 0) glUniform1i(sampler, index);
+        }
         glUseProgram(0);
 
         auto linked = std::make_shared<GLProgram>(GLProgram{name, vertex.input()});

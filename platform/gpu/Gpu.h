@@ -174,6 +174,9 @@ public:
     virtual void setRenderPipelineState(const std::shared_ptr<RenderPipelineState>& state) = 0;
     // Index 0: per-point or per-vertex records; 1: projection; 2: viewport transform.
     virtual void setVertexBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index) = 0;
+    // Index 0: the fragment function's parameters (a compositing pass's opacity and mode).
+    virtual void setFragmentBuffer(const std::shared_ptr<Buffer>& buffer, size_t offset, int index) = 0;
+    // Index 0: the texture drawn; 1: a second one (the backdrop a compositing pass blends onto).
     virtual void setFragmentTexture(const std::shared_ptr<Texture>& texture, int index) = 0;
     virtual void drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount) = 0;
     virtual void endEncoding() = 0;
