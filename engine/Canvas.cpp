@@ -2,6 +2,7 @@
 
 #include "Brush.h"
 #include "Chartlet.h"
+#include "LayeredRenderer.h"
 #include "LineStrip.h"
 #include "Printer.h"
 #include "core/Files.h"
@@ -185,7 +186,7 @@ void Canvas::replaceData(std::shared_ptr<CanvasData> data, std::shared_ptr<gpu::
     screenMatches(key);
     picturesDue_ = true;  // the drawing as it stands, for undoing the next element
     history_.reset();
-    if (snapshotsEnabled_ && device() && !data_->elements.empty()) {
+    if (snapshotsEnabled_ && device() && !data_->elements.empty() && layeredRenderer().isPlain()) {
         auto target = std::make_unique<RenderTarget>(drawableSize(), colorPixelFormat(), device());
         target->setScale(screen->scale());
         target->setZoom(screen->zoom());
@@ -312,6 +313,11 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
     into->resize(drawableSize());
     const auto& elements = data_->elements;
     const RedrawSnapshots::Key key = snapshotKey(*into);
+    if (layeredRenderer().redraw(*into)) {  // several layers: composited, never drawn on top
+        if (screen) screenMatches(key);
+        actionObservers_->canvasRedrawn(*this, *into);
+        return;
+    }
     const bool useSnapshots = screen && snapshotsEnabled_;
     // Pictures are taken on the way only under the viewport of the last redraw: zooming and
     // scrolling redraw many times under viewports that are not worth keeping.
@@ -443,7 +449,7 @@ void Canvas::drawPendingDots() {
     auto strip = std::move(pendingStrip_);
     pendingStrip_.reset();
     RenderTarget* screen = screenTarget();
-    if (!strip || !screen) return;
+    if (!strip || !screen || layeredRenderer().drawDots(*strip, pendingFrom_)) return;
     if (auto brush = strip->brush.lock()) brush->drawDots(*strip, pendingFrom_, screen);
     screen->submitCommands();
 }
@@ -457,7 +463,7 @@ void Canvas::placeChartlet(CGPoint center, CGSize size, const std::string& textu
     auto chartlet = std::make_shared<Chartlet>(textureID, center, size, angle, selfAsCanvas());
     if (auto delegate = renderingDelegate(); delegate && !delegate->shouldPlaceChartlet(*this, *chartlet)) return;
     data_->addChartlet(chartlet, grouped);
-    if (printer_) printer_->printChartlet(*chartlet, screenTarget());
+    if (printer_ && !layeredRenderer().drawStamp(*chartlet)) printer_->printChartlet(*chartlet, screenTarget());
     if (screenTarget()) screenTarget()->submitCommands();
     picturesDue_ = true;
     setNeedsDisplay();

@@ -20,6 +20,7 @@
 
 class Brush;
 class Chartlet;
+class LayeredRenderer;
 class Printer;
 
 class Canvas;
@@ -239,6 +240,9 @@ public:
     };
     bool addLayers(std::vector<NewLayer> layers);
 
+    // Draws a record whose stack is not plain (LayeredRenderer.h); made on first use.
+    LayeredRenderer& layeredRenderer();
+
     // The size a snapshot target starts with.
     virtual CGSize snapshotTargetSize() const { return bounds().size; }
 
@@ -259,6 +263,7 @@ private:
     // The same textures by id, so a stamp's or a brush's lookup does not walk the list.
     std::unordered_map<std::string, std::shared_ptr<MLTexture>> texturesByID_;
     std::shared_ptr<CanvasData> data_;
+    std::shared_ptr<LayeredRenderer> layered_;
 
     // The open stroke as the held straight line sees it.
     struct HeldStroke {
