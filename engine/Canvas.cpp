@@ -313,8 +313,10 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
     into->resize(drawableSize());
     const auto& elements = data_->elements;
     const RedrawSnapshots::Key key = snapshotKey(*into);
-    if (layeredRenderer().redraw(*into)) {  // several layers: composited, never drawn on top
-        if (screen) screenMatches(key);
+    // Several layers: composited, never drawn on top, no pictures kept (they differ in rounding
+    // with the layer painted on).
+    if (layeredRenderer().redraw(*into)) {
+        if (screen) screenMatchesRecord_ = false;
         actionObservers_->canvasRedrawn(*this, *into);
         return;
     }
@@ -449,7 +451,11 @@ void Canvas::drawPendingDots() {
     auto strip = std::move(pendingStrip_);
     pendingStrip_.reset();
     RenderTarget* screen = screenTarget();
-    if (!strip || !screen || layeredRenderer().drawDots(*strip, pendingFrom_)) return;
+    if (!strip || !screen) return;
+    if (layeredRenderer().drawDots(*strip, pendingFrom_)) {
+        screenMatchesRecord_ = false;
+        return;
+    }
     if (auto brush = strip->brush.lock()) brush->drawDots(*strip, pendingFrom_, screen);
     screen->submitCommands();
 }
@@ -463,7 +469,8 @@ void Canvas::placeChartlet(CGPoint center, CGSize size, const std::string& textu
     auto chartlet = std::make_shared<Chartlet>(textureID, center, size, angle, selfAsCanvas());
     if (auto delegate = renderingDelegate(); delegate && !delegate->shouldPlaceChartlet(*this, *chartlet)) return;
     data_->addChartlet(chartlet, grouped);
-    if (printer_ && !layeredRenderer().drawStamp(*chartlet)) printer_->printChartlet(*chartlet, screenTarget());
+    if (layeredRenderer().drawStamp(*chartlet)) screenMatchesRecord_ = false;
+    else if (printer_) printer_->printChartlet(*chartlet, screenTarget());
     if (screenTarget()) screenTarget()->submitCommands();
     picturesDue_ = true;
     setNeedsDisplay();

@@ -548,6 +548,9 @@ bool LayeredRenderer::drawDots(LineStrip& strip, size_t first) {
     RenderTarget* screen = canvas_.screenTarget();
     if (!caches_.count(strip.layer)) ensure(*layer, *screen);
     Cache& cache = caches_[strip.layer];
+    // Closed since, and drawn whole from the record while preparing.
+    for (auto item = cache.items.rbegin(); item != cache.items.rend() && item - cache.items.rbegin() < 4; ++item)
+        if (item->element.get() == &strip) return true;
     Pending* pending = !cache.pending.empty() && cache.pending.back().element == &strip ? &cache.pending.back() : nullptr;
     if (pending && (pending->version != strip.dotsVersion() || pending->drawn > strip.dots().size())) {
         // Its dots were made anew: the layer is drawn again from the record, without the open stroke.

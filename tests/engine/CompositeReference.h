@@ -33,7 +33,9 @@ inline Texel composite(Texel source, Texel backdrop, double opacity, Mode mode, 
     for (int c = 0; c < 3; ++c) {
         const double cs = source[c] / 255.0 * opacity, cb = backdrop[c] / 255.0 * backdropScale;  // premultiplied
         const double Cs = as > 0 ? std::min(cs / as, 1.0) : 0, Cb = ab > 0 ? std::min(cb / ab, 1.0) : 0;
-        const double co = cs * (1 - ab) + cb * (1 - as) + as * ab * blendChannel(mode, Cb, Cs);
+        // Normal: as·ab·Cs = ab·cs, the premultiplied colour as it stands.
+        const double co = mode == Mode::normal ? cs + cb * (1 - as)
+                                               : cs * (1 - ab) + cb * (1 - as) + as * ab * blendChannel(mode, Cb, Cs);
         out[c] = uint8_t(std::lround(std::clamp(co, 0.0, 1.0) * 255));
     }
     out[3] = uint8_t(std::lround(std::clamp(as + ab * (1 - as), 0.0, 1.0) * 255));
