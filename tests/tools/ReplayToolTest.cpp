@@ -1,5 +1,7 @@
 // penmark-replay as outside callers use it: exit codes, one-line errors, the PNG and stats.
 #include "CraftedDrawings.h"
+#include "CraftedOpenRaster.h"
+#include "OpenRaster.h"
 #include "gpu/Gpu.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +302,218 @@ TEST_F(ReplayHostileTest, LayerStepsThatCannotBeDoneNameTheirStep) {
     ToolRun run = replay(script("layers.json", {{"canvas", canvas}, {"steps", steps}}), path("layers.png"), true);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["layers"], 2);
+}
+
+// ---------------------------------------------------------------- OpenRaster
+
+// A drawing of five layers: normal, multiply (renamed, at 0.7), screen, overlay and a hidden
+// one, each with its own strokes over the others'.
+nlohmann::json layeredSteps() {
+    return nlohmann::json::parse(R"([
+        {"brush": {"kind": "pen", "pointSize": 10, "pointStep": 1, "opacity": 1, "color": [0.9, 0.2, 0.1, 1]}},
+        {"touch": "began", "x": 5, "y": 10}, {"touch": "moved", "x": 25, "y": 20}, {"touch": "ended", "x": 45, "y": 8},
+        {"layer": "add"}, {"layer": "blend", "mode": "multiply"}, {"layer": "opacity", "value": 0.7},
+        {"layer": "rename", "name": "Ink & <Тушь>"},
+        {"brush": {"kind": "pen", "pointSize": 12, "color": [0.1, 0.3, 0.9, 0.8]}},
+        {"touch": "began", "x": 5, "y": 28}, {"touch": "moved", "x": 25, "y": 4}, {"touch": "ended", "x": 45, "y": 28},
+        {"layer": "add"}, {"layer": "blend", "mode": "screen"},
+        {"brush": {"kind": "pen", "pointSize": 14, "color": [0.2, 0.9, 0.3, 0.6]}},
+        {"touch": "began", "x": 0, "y": 16}, {"touch": "ended", "x": 50, "y": 18},
+        {"layer": "add"}, {"layer": "blend", "mode": "overlay"},
+        {"brush": {"kind": "pen", "pointSize": 18, "color": [1, 1, 0.5, 0.9]}},
+        {"tap": [15, 12]}, {"tap": [35, 22]},
+        {"layer": "add"}, {"tap": [25, 15]}, {"layer": "hide"}])");
+}
+
+// The W3C separable blend of backdrop and source colour (0 to 1).
+double blended(const std::string& op, double cb, double cs) {
+    if (op == "svg:multiply") return cb * cs;
+    if (op == "svg:screen") return cb + cs - cb * cs;
+    if (op == "svg:overlay") return cb <= 0.5 ? 2 * cb * cs : cs + (2 * cb - 1) - cs * (2 * cb - 1);
+    return cs;
+}
+
+// Exported layers composited on the CPU (straight alpha): what another program shows.
+std::vector<double> compositeOf(const OpenRasterImage& image) {
+    std::vector<double> out(size_t(image.width) * image.height * 4, 0.0);  // premultiplied, 0 to 1
+    for (auto layer = image.layers.rbegin(); layer != image.layers.rend(); ++layer) {
+        if (!layer->visible) continue;
+        for (int y = 0; y < layer->pixels.height; ++y)
+            for (int x = 0; x < layer->pixels.width; ++x) {
+                const int cx = x + layer->x, cy = y + layer->y;
+                if (cx < 0 || cy < 0 || cx >= image.width || cy >= image.height) continue;
+                const uint8_t* s = layer->pixels.rgba.data() + (size_t(y) * layer->pixels.width + x) * 4;
+                double* d = out.data() + (size_t(cy) * image.width + cx) * 4;
+                const double as = s[3] / 255.0 * layer->opacity, ab = d[3];
+                for (int c = 0; c < 3; ++c) {
+                    const double cs = s[c] / 255.0, cb = ab > 0 ? d[c] / ab : 0;
+                    d[c] = cs * as * (1 - ab) + d[c] * (1 - as) + as * ab * blended(layer->compositeOp, cb, cs);
+                }
+                d[3] = as + ab * (1 - as);
+            }
+    }
+    return out;
+}
+
+class OpenRasterStepsTest : public ReplayHostileTest {
+protected:
+    ToolRun run(const std::string& name, const nlohmann::json& steps, bool stats = false) {
+        return replay(script(name + ".json", {{"canvas", {{"width", 50}, {"height", 30}, {"contentScaleFactor", 2}}}, {"steps", steps}}),
+                      path(name + ".png"), stats);
+    }
+    gpu::DecodedImage png(const std::string& name) const {
+        const auto data = bytes(path(name));
+        return gpu::decodePNG(data.data(), data.size());
+    }
+};
+
+// Exported: the .png is OUT.png; the .ora holds every layer top first with its properties,
+// its own pixels (composited on the CPU they give the picture) and the picture as its merged
+// image. Imported into a new drawing it shows the same picture, as one undo step.
+TEST_F(OpenRasterStepsTest, ExportedLayersReadBackAndImportToTheSamePicture) {
+    nlohmann::json steps = layeredSteps();
+    steps.push_back({{"export", "layers.ora"}});
+    steps.push_back({{"export", "picture.PNG"}});
+    ToolRun made = run("made", steps, true);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(nlohmann::json::parse(made.out)["layers"], 5);
+    EXPECT_EQ(bytes(path("picture.PNG")), bytes(path("made.png")));
+
+    const OpenRasterImage image = readOpenRaster(path("layers.ora"));
+    EXPECT_EQ(image.width, 100);
+    EXPECT_EQ(image.height, 60);
+    struct Expected {
+        const char* name;
+        double opacity;
+        bool visible;
+        const char* op;
+    };
+    const Expected expected[] = {{"Layer 5", 1, false, "svg:src-over"}, {"Layer 4", 1, true, "svg:overlay"},
+                                 {"Layer 3", 1, true, "svg:screen"},     {"Ink & <Тушь>", 0.7, true, "svg:multiply"},
+                                 {"Layer 1", 1, true, "svg:src-over"}};
+    ASSERT_EQ(image.layers.size(), std::size(expected));
+    for (size_t i = 0; i < image.layers.size(); ++i) {
+        SCOPED_TRACE(i);
+        const OpenRasterLayer& layer = image.layers[i];
+        EXPECT_EQ(layer.name, expected[i].name);
+        EXPECT_EQ(layer.opacity, expected[i].opacity);
+        EXPECT_EQ(layer.visible, expected[i].visible);
+        EXPECT_EQ(layer.compositeOp, expected[i].op);
+        EXPECT_EQ(layer.pixels.width, 100);
+        EXPECT_EQ(layer.pixels.height, 60);
+        EXPECT_TRUE(std::any_of(layer.pixels.rgba.begin(), layer.pixels.rgba.end(), [](uint8_t v) { return v > 0; }))
+            << "the layer holds its strokes";
+    }
+    const gpu::DecodedImage picture = png("made.png");
+    const ZipReader zip(bytes(path("layers.ora")));
+    const auto merged = zip.read("mergedimage.png", 1 << 30);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(gpu::decodePNG(merged->data(), merged->size()).rgba, picture.rgba);
+    // Within the rounding of 8-bit layers (each is read back premultiplied, and the composite
+    // rounds after every layer).
+    const std::vector<double> composite = compositeOf(image);
+    double worst = 0;
+    for (size_t i = 0; i < composite.size(); i += 4) {
+        const double alpha = picture.rgba[i + 3] / 255.0;
+        worst = std::max(worst, std::abs(composite[i + 3] - alpha));
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(composite[i + c] - picture.rgba[i + c] / 255.0 * alpha));
+    }
+    EXPECT_LT(worst, 4.5 / 255) << "the layers composite to the picture";
+
+    ToolRun imported = run("imported", {{{"import", "layers.ora"}}}, true);
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(nlohmann::json::parse(imported.out)["layers"], 6) << "the file's five above the drawing's one";
+    EXPECT_EQ(png("imported.png").rgba, picture.rgba);
+    ToolRun undone = run("undone", {{{"tap", {10, 10}}}, {{"import", "layers.ora"}}, {{"undo", true}}, {{"export", "undone.ora"}}}, true);
+    ASSERT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(nlohmann::json::parse(undone.out)["layers"], 1);
+    EXPECT_EQ(readOpenRaster(path("undone.ora")).layers.size(), 1u);
+}
+
+// A file's layer lands at its x and y, one file pixel to one canvas pixel; an operation
+// Penmark has no mode for blends as normal; a layer without a name takes "Layer N".
+TEST_F(OpenRasterStepsTest, ImportedLayersLandAtTheirPlace) {
+    const std::string stack = crafted::stackOf(
+        20, 10,
+        "<layer name='Dodge' composite-op='svg:color-dodge' opacity='0.5' x='5' y='2' src='data/0.png'/>"
+        "<layer src='data/1.png' x='-1' y='-1' visibility='hidden'/>");
+    const auto file = crafted::oraFile(stack, {{"data/0.png", crafted::solidPNG(4, 3, {200, 30, 10, 255})},
+                                               {"data/1.png", crafted::solidPNG(3, 3, {0, 0, 0, 128})}});
+    std::ofstream(path("in.ora"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    ToolRun result = replay(script("import.json", {{"canvas", {{"width", 20}, {"height", 10}}},
+                                                   {"steps", {{{"import", "in.ora"}}, {{"export", "out.ora"}}}}}),
+                            path("import.png"));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const OpenRasterImage image = readOpenRaster(path("out.ora"));
+    ASSERT_EQ(image.layers.size(), 3u);
+    EXPECT_EQ(image.layers[0].name, "Dodge");
+    EXPECT_EQ(image.layers[0].compositeOp, "svg:src-over");
+    EXPECT_EQ(image.layers[0].opacity, 0.5);
+    EXPECT_EQ(image.layers[1].name, "Layer 2");
+    EXPECT_FALSE(image.layers[1].visible);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            const uint8_t* top = image.layers[0].pixels.rgba.data() + (size_t(y) * 20 + x) * 4;
+            const bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
+            const std::vector<uint8_t> red = {200, 30, 10, 255}, none(4, 0);
+            ASSERT_EQ(std::vector<uint8_t>(top, top + 4), inside ? red : none);
+            const uint8_t* hidden = image.layers[1].pixels.rgba.data() + (size_t(y) * 20 + x) * 4;
+            ASSERT_EQ(hidden[3], x < 2 && y < 2 ? 128 : 0);
+        }
+}
+
+// Files that cannot be imported or written stop the script with one line naming the step;
+// hostile ones are refused in bounded time and memory (the reader's own test caps memory).
+TEST_F(OpenRasterStepsTest, BadFilesAndPathsStopTheScriptWithOneLine) {
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& data) {
+        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    };
+    crafted::HandEntry bomb = crafted::zeros("data/0.png", 300ull << 20);
+    bomb.size = 2000;
+    write("bomb.ora", crafted::handZip({crafted::storedEntry("mimetype", crafted::bytesOf("image/openraster")),
+                                        crafted::storedEntry("stack.xml", crafted::bytesOf(crafted::stackOf(8, 8, "<layer src='data/0.png'/>"))),
+                                        bomb}));
+    std::vector<uint8_t> huge = hostile::pngHeader(100000, 100000);
+    hostile::chunk(huge, "IEND", {});
+    write("huge.ora", crafted::oraFile(crafted::stackOf(8, 8, "<layer name='Huge' src='data/0.png'/>"), {{"data/0.png", huge}}));
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += "<layer src='data/0.png'/>";
+    write("many.ora", crafted::oraFile(crafted::stackOf(8, 8, many), {{"data/0.png", crafted::solidPNG(1, 1, {0, 0, 0, 255})}}));
+    write("entities.ora", crafted::oraFile("<!DOCTYPE image [<!ENTITY a 'aaaa'>]><image w='8' h='8'><stack/></image>", {}));
+    write("missing.ora", crafted::oraFile(crafted::stackOf(8, 8, "<layer name='Gone' src='data/0.png'/>"), {}));
+    std::string thousand;
+    for (int i = 0; i < 1000; ++i) thousand += "<layer src='data/0.png'/>";
+    write("thousand.ora", crafted::oraFile(crafted::stackOf(8, 8, thousand), {{"data/0.png", crafted::solidPNG(1, 1, {0, 0, 0, 255})}}));
+    std::filesystem::create_directory(folder / "folder.ora");
+
+    struct Row {
+        nlohmann::json step;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{{"import", "bomb.ora"}}, "step 2 (import): The OpenRaster image is damaged: data/0.png is cut short or corrupt (it holds more than the archive's directory says)."},
+        {{{"import", "huge.ora"}}, "step 2 (import): The OpenRaster image is too large to open: layer 1 (\"Huge\") is 100000 × 100000 pixels"},
+        {{{"import", "many.ora"}}, "step 2 (import): The OpenRaster image is too large to open: it has 10,000 layers"},
+        {{{"import", "entities.ora"}}, "step 2 (import): The OpenRaster image cannot be opened: its stack.xml declares a document type or entities"},
+        {{{"import", "missing.ora"}}, "step 2 (import): The OpenRaster image is damaged: layer 1 (\"Gone\") names \"data/0.png\", which the file does not hold."},
+        {{{"import", "thousand.ora"}}, "step 2 (import): the file's 1000 layers and the drawing's 1 are more than the 1000 a drawing holds"},
+        {{{"import", "absent.ora"}}, "step 2 (import): The OpenRaster image cannot be read: "},
+        {{{"import", "picture.png"}}, "step 2 (import): \"import\" must name a .ora file"},
+        {{{"import", 3}}, "step 2 (import): \"import\" must be a path"},
+        {{{"export", "picture.jpg"}}, "step 2 (export): \"export\" must name a .png or .ora file"},
+        {{{"export", "folder.ora"}}, "step 2 (export): The OpenRaster image could not be saved: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        ToolRun result = replay(script("bad.json", {{"canvas", {{"width", 8}, {"height", 8}}}, {"steps", {{{"tap", {4, 4}}}, row.step}}}),
+                                path("out.png"));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err.rfind(std::string("penmark-replay: ") + row.message, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(path("out.png")));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "folder.ora"));
 }
 
 // {"undo": false}, {"clear": false} and {"redraw": false} do nothing.

@@ -2,11 +2,14 @@
 
 #include "Brush.h"
 #include "Canvas.h"
+#include "Chartlet.h"
 #include "DotCounter.h"
 #ifndef __EMSCRIPTEN__
 #include "DrawingFile.h"  // desktop only: the browser build has no libzip
+#include "OpenRaster.h"
 #endif
 #include "Eraser.h"
+#include "LayeredRenderer.h"
 #include "ScrollableCanvas.h"
 #include "SharedDevice.h"
 #include "core/Files.h"
@@ -191,7 +194,7 @@ public:
     // The step's kind: its first known key, or its first key when none is known.
     static std::string kindOf(const json& step) {
         static const char* const kinds[] = {"brush", "touch", "tap", "undo", "redo", "clear", "redraw", "viewport",
-                                            "chartlet", "snapshot", "save", "load", "layer"};
+                                            "chartlet", "snapshot", "save", "load", "layer", "export", "import"};
         if (!step.is_object() || step.empty()) return "";
         for (const char* kind : kinds)
             if (step.contains(kind)) return kind;
@@ -231,6 +234,8 @@ public:
         else if (step.contains("save")) save(step["save"]);
         else if (step.contains("load")) redrawing([&] { load(step["load"]); });
         else if (step.contains("layer")) layer(step);
+        else if (step.contains("export")) exportTo(step["export"]);
+        else if (step.contains("import")) importFrom(step["import"]);
         else fail("unknown step " + step.dump());
     }
 
@@ -341,6 +346,135 @@ public:
         }
 #endif
     }
+
+    // The composite as a PNG, or the layers as OpenRaster, by the path's extension.
+    void exportTo(const json& value) {
+        if (!value.is_string()) fail("\"export\" must be a path");
+        const std::string path = resolve(value.get<std::string>());
+        const std::string extension = lowercaseExtension(path);
+        if (extension != ".png" && extension != ".ora") fail("\"export\" must name a .png or .ora file");
+        auto composite = makeImage(canvas->screenTarget() ? canvas->screenTarget()->texture().get() : nullptr);
+        if (!composite) fail("the screen target has no texture");
+        if (extension == ".png") {
+            writePNG(*composite, path);
+            return;
+        }
+#ifdef __EMSCRIPTEN__
+        fail("OpenRaster files are not available in the browser build");
+#else
+        // Every layer at the screen target's size and viewport, as OUT.png shows them, top first.
+        const LayerStack stack = canvas->layers();
+        OpenRasterImage image;
+        image.width = composite->width;
+        image.height = composite->height;
+        LayeredRenderer& renderer = canvas->layeredRenderer();
+        for (auto layer = stack.layers.rbegin(); layer != stack.layers.rend(); ++layer) {
+            const LayerProperties& properties = layer->properties;
+            OpenRasterLayer out;
+            out.name = properties.name;
+            out.opacity = properties.opacity;
+            out.visible = properties.visible;
+            out.compositeOp = std::string(compositeOp(properties.blend));
+            out.pixels = {image.width, image.height, renderer.layerPixels(properties.id)};
+            if (out.pixels.rgba.size() != size_t(image.width) * size_t(image.height) * 4) fail("the layer \"" + properties.name + "\" could not be read back");
+            unpremultiply(out.pixels.rgba);
+            image.layers.push_back(std::move(out));
+        }
+        // A drawing of one plain layer is drawn without the renderer: what it made for this goes.
+        if (stack.plain) renderer.releaseAll();
+        try {
+            writeOpenRaster(path, image, {composite->width, composite->height, std::move(composite->rgba)});
+        } catch (const OpenRasterError& error) {
+            fail(error.what());
+        }
+#endif
+    }
+
+    // An OpenRaster file's layers, added above the current one as one undo step: each holds
+    // its image as a stamp at its x and y, one file pixel to one canvas pixel.
+    void importFrom(const json& value) {
+        if (!value.is_string()) fail("\"import\" must be a path");
+        const std::string path = resolve(value.get<std::string>());
+        if (lowercaseExtension(path) != ".ora") fail("\"import\" must name a .ora file");
+#ifdef __EMSCRIPTEN__
+        fail("OpenRaster files are not available in the browser build");
+#else
+        OpenRasterImage image;
+        try {
+            image = readOpenRaster(path);
+        } catch (const OpenRasterError& error) {
+            fail(error.what());
+        }
+        if (image.layers.empty()) return;
+        const size_t have = canvas->layers().layers.size();
+        if (have + image.layers.size() > kMostLayers)
+            fail("the file's " + std::to_string(image.layers.size()) + " layers and the drawing's " + std::to_string(have) +
+                 " are more than the " + std::to_string(kMostLayers) + " a drawing holds");
+        const double scale = canvas->contentScaleFactor();
+        std::vector<Canvas::NewLayer> layers;
+        for (OpenRasterLayer& layer : image.layers) {
+            Canvas::NewLayer made;
+            made.properties.name = layer.name;
+            made.properties.opacity = layer.opacity;
+            made.properties.visible = layer.visible;
+            made.properties.blend = blendOf(layer.compositeOp);
+            std::shared_ptr<MLTexture> texture;
+            try {
+                texture = canvas->makeTexture(gpu::encodePNG(gpu::DecodedImage{layer.pixels.width, layer.pixels.height,
+                                                                               std::move(layer.pixels.rgba)}),
+                                              std::nullopt);
+            } catch (const gpu::Error& error) {
+                fail(path + ": " + error.what());
+            }
+            // Made at the origin and placed in content points: the file's pixels are the canvas's.
+            auto stamp = std::make_shared<Chartlet>(texture->id, CGPoint{}, CGSize{}, std::nullopt, canvas);
+            stamp->center = {(layer.x + layer.pixels.width / 2.0) / scale, (layer.y + layer.pixels.height / 2.0) / scale};
+            stamp->size = {layer.pixels.width / scale, layer.pixels.height / scale};
+            made.content.push_back(std::move(stamp));
+            layers.push_back(std::move(made));
+        }
+        if (!canvas->addLayers(std::move(layers))) fail("the layers of " + path + " cannot be added here");
+#endif
+    }
+
+    static std::string lowercaseExtension(const std::string& path) {
+        std::string extension = std::filesystem::path(path).extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return extension;
+    }
+
+#ifndef __EMSCRIPTEN__
+    static std::string_view compositeOp(BlendMode mode) {
+        switch (mode) {
+            case BlendMode::normal: return kOpenRasterSrcOver;
+            case BlendMode::multiply: return kOpenRasterMultiply;
+            case BlendMode::screen: return kOpenRasterScreen;
+            case BlendMode::overlay: return kOpenRasterOverlay;
+        }
+        return kOpenRasterSrcOver;
+    }
+
+    // An operation Penmark has no mode for blends as normal.
+    static BlendMode blendOf(const std::string& op) {
+        if (op == kOpenRasterMultiply) return BlendMode::multiply;
+        if (op == kOpenRasterScreen) return BlendMode::screen;
+        if (op == kOpenRasterOverlay) return BlendMode::overlay;
+        return BlendMode::normal;
+    }
+
+    // Premultiplied RGBA8 to straight, as the screen's picture is read back.
+    static void unpremultiply(std::vector<uint8_t>& rgba) {
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+            const unsigned alpha = rgba[i + 3];
+            if (alpha == 0) {
+                rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
+                continue;
+            }
+            if (alpha == 255) continue;
+            for (size_t c = 0; c < 3; ++c) rgba[i + c] = uint8_t(std::min(255u, (rgba[i + c] * 255u + alpha / 2) / alpha));
+        }
+    }
+#endif
 
     std::shared_ptr<Canvas> canvas;
     uint64_t lastRedrawDots_ = 0;
