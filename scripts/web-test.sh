@@ -9,7 +9,7 @@ bash scripts/web.sh --build-only
 built=$(date +%s)
 echo "web-test: browser build took $((built - start)) s"
 python3 tests/web/web_test.py build-web build/penmark-replay \
-  tests/tools/fixtures/tap.json tests/tools/fixtures/viewport.json tests/tools/fixtures/stabiliser.json tools/demo/demo.json \
+  tests/tools/fixtures/tap.json tests/tools/fixtures/viewport.json tests/tools/fixtures/stabiliser.json tests/tools/fixtures/layers.json tools/demo/demo.json \
   tests/tools/fixtures/unknown-step.json
 suite=../shared/testdata/pngsuite
 if [ -d "$suite" ]; then

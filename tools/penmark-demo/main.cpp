@@ -1,7 +1,7 @@
 // A window with one canvas painted with the default brush: mouse, pen and finger paint.
 #include "Canvas.h"
 #include "core/Bundle.h"
-#include "qt/CanvasWidget.h"
+#include "CanvasWidget.h"
 #include "qt/QtContextProvider.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "Penmark", "OpenGL 3.3 is not available on this display.");
         return 1;
     }
-    platform::qt::CanvasWidget window;
+    hosts::CanvasWidget window;
     window.setWindowTitle("Penmark");
     window.resize(900, 640);
     window.show();

@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactory make) : QGraphicsView(parent) {
+DrawingArea::DrawingArea(QWidget* parent, hosts::CanvasItem::CanvasFactory make) : QGraphicsView(parent) {
     setViewport(new QOpenGLWidget);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     setScene(&scene_);
@@ -53,19 +53,19 @@ DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactor
     holder_ = new PanRotateZoomImageView;
     scene_.addItem(holder_);
     holder_->setObjectName("viewDrawingHolder");
-    canvasItem_ = new platform::qt::CanvasItem(holder_, std::move(make));
+    canvasItem_ = new hosts::CanvasItem(holder_, std::move(make));
     canvasItem_->setObjectName("canvas");
     // The shape overlay lies above the canvas, as a later child of the holder; shape points
     // are canvas points.
     overlay_ = new VectorDrawView({}, holder_);
     overlay_->setObjectName("shapesDrawView");
     overlay_->attachTabletInput(*this);
-    connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, &DrawingArea::canvasReady);
+    connect(canvasItem_, &hosts::CanvasItem::canvasReady, this, &DrawingArea::canvasReady);
     navigation_ = new sketchpad::PaperNavigation(*this, *holder_);
     connect(navigation_, &sketchpad::PaperNavigation::cursorChanged, this, &DrawingArea::refreshCursor);
     // Another paper, or another drawing on it: the whole of it, fitted.
-    connect(canvasItem_, &platform::qt::CanvasItem::paperChanged, this, &DrawingArea::showPaper);
-    connect(canvasItem_, &platform::qt::CanvasItem::canvasReady, this, [this] {
+    connect(canvasItem_, &hosts::CanvasItem::paperChanged, this, &DrawingArea::showPaper);
+    connect(canvasItem_, &hosts::CanvasItem::canvasReady, this, [this] {
         drawingWatch_ = std::make_shared<DrawingWatch>([this] { navigation_->fit(); });
         if (auto canvas = this->canvas()) canvas->data().addDataObserver(drawingWatch_);
     });
@@ -80,7 +80,7 @@ DrawingArea::DrawingArea(QWidget* parent, platform::qt::CanvasItem::CanvasFactor
     });
 
     frameTimer_.setInterval(16);
-    connect(&frameTimer_, &QTimer::timeout, canvasItem_, &platform::qt::CanvasItem::frame);
+    connect(&frameTimer_, &QTimer::timeout, canvasItem_, &hosts::CanvasItem::frame);
     frameTimer_.start();
     spareIdle_.setSingleShot(true);
     spareIdle_.setInterval(kSpareIdleMilliseconds);

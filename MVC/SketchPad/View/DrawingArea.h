@@ -12,7 +12,7 @@
 #include "ImageEditor/View/PanRotateZoomImageView.h"
 #include "VectorDrawView.h"
 #include "core/TwoFingerGestures.h"
-#include "qt/CanvasItem.h"
+#include "CanvasItem.h"
 #include "qt/TouchInput.h"
 
 #include <QCursor>
@@ -27,11 +27,11 @@ class Canvas;
 class DrawingArea : public QGraphicsView {
     Q_OBJECT
 public:
-    explicit DrawingArea(QWidget* parent = nullptr, platform::qt::CanvasItem::CanvasFactory make = {});
+    explicit DrawingArea(QWidget* parent = nullptr, hosts::CanvasItem::CanvasFactory make = {});
     ~DrawingArea() override;
 
     PanRotateZoomImageView* holder() const { return holder_; }
-    platform::qt::CanvasItem* canvasItem() const { return canvasItem_; }
+    hosts::CanvasItem* canvasItem() const { return canvasItem_; }
     // The shape overlay, laid over the canvas. While it is shown, the pointer draws shapes on
     // it instead of painting on the canvas.
     VectorDrawView* shapesDrawView() const { return overlay_; }
@@ -89,7 +89,7 @@ private:
 
     QGraphicsScene scene_;
     PanRotateZoomImageView* holder_;
-    platform::qt::CanvasItem* canvasItem_;
+    hosts::CanvasItem* canvasItem_;
     VectorDrawView* overlay_ = nullptr;
     sketchpad::PaperNavigation* navigation_ = nullptr;
     std::shared_ptr<class DataObserver> drawingWatch_;  // another drawing shown: fitted anew

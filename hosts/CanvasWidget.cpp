@@ -16,7 +16,7 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 
-namespace platform::qt {
+namespace hosts {
 
 CanvasWidget::CanvasWidget(QWidget* parent, CanvasFactory make) : QOpenGLWidget(parent), make_(std::move(make)) {
     if (!make_)
@@ -171,4 +171,4 @@ bool CanvasWidget::handleTouch(QTouchEvent* touch) {
     return true;
 }
 
-}  // namespace platform::qt
+}  // namespace hosts

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace platform::qt {
+namespace hosts {
 
 namespace {
 
@@ -103,4 +103,4 @@ void CanvasItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     painter->endNativePainting();
 }
 
-}  // namespace platform::qt
+}  // namespace hosts

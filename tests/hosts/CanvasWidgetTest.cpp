@@ -6,7 +6,7 @@
 #include "LineStrip.h"
 #include "ScrollableCanvas.h"
 #include "core/Bundle.h"
-#include "qt/CanvasWidget.h"
+#include "CanvasWidget.h"
 #include "qt/QtContextProvider.h"
 #include "qt/TouchInput.h"
 #include "../support/QtTestApp.h"
@@ -27,12 +27,12 @@ protected:
     static void SetUpTestSuite() { app = &qtTestApp(true); }
 
     void SetUp() override {
-        platform::qt::CanvasWidget::CanvasFactory factory;
+        hosts::CanvasWidget::CanvasFactory factory;
         if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).find("Zoom") != std::string::npos)
             factory = [](double w, double h, double scale) {
                 return std::shared_ptr<Canvas>(Canvas::make<ScrollableCanvas>({{0, 0}, {w, h}}, scale));
             };
-        widget = std::make_unique<platform::qt::CanvasWidget>(nullptr, factory);
+        widget = std::make_unique<hosts::CanvasWidget>(nullptr, factory);
         widget->resize(320, 240);
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
@@ -57,7 +57,7 @@ protected:
     }
 
     static inline QApplication* app = nullptr;
-    std::unique_ptr<platform::qt::CanvasWidget> widget;
+    std::unique_ptr<hosts::CanvasWidget> widget;
 };
 
 TEST_F(CanvasWidgetTest, AMouseDragPaints) {

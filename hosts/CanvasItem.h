@@ -4,7 +4,7 @@
 // with whatever transform the item has, and drives the canvas's frames. The item is as large
 // as the canvas: when the canvas's paper changes (another drawing restored into it), the item
 // follows and says so. The view's viewport must be a QOpenGLWidget in the engine's share group.
-#include "DrawableRenderer.h"
+#include "qt/DrawableRenderer.h"
 
 #include <QGraphicsObject>
 #include <QTimer>
@@ -16,7 +16,9 @@ class ActionObserver;
 class Canvas;
 namespace gpu { class Drawable; }
 
-namespace platform::qt {
+namespace hosts {
+
+using platform::qt::DrawableRenderer;
 
 class CanvasItem : public QGraphicsObject {
     Q_OBJECT
@@ -56,4 +58,4 @@ private:
     std::shared_ptr<ActionObserver> paperWatch_;  // hears every redraw, at any new size
 };
 
-}  // namespace platform::qt
+}  // namespace hosts

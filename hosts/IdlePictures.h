@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace platform::qt {
+namespace hosts {
 
 // Takes the canvas's due undo pictures once the event loop has handled what waits (the frame
 // just asked for is painted first), so no stroke pays for them; a stroke begun before then
@@ -21,4 +21,4 @@ inline void takePicturesWhenIdle(QObject* context, const std::shared_ptr<Canvas>
     });
 }
 
-}  // namespace platform::qt
+}  // namespace hosts

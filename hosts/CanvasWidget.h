@@ -3,8 +3,8 @@
 // tablet and touch input, and shows its drawable every frame over a paper-white ground.
 // One finger paints; on a zooming canvas two fingers pinch or scroll it, and its scroll
 // indicators are drawn over the picture.
-#include "DrawableRenderer.h"
-#include "TouchInput.h"
+#include "qt/DrawableRenderer.h"
+#include "qt/TouchInput.h"
 #include "core/TwoFingerGestures.h"
 
 #include <QOpenGLWidget>
@@ -15,7 +15,17 @@
 
 class Canvas;
 
-namespace platform::qt {
+namespace hosts {
+
+using platform::qt::DrawableRenderer;
+using platform::qt::TouchBatch;
+using platform::qt::TouchPhase;
+using platform::qt::touchesFromMouse;
+using platform::qt::touchesFromTablet;
+using platform::qt::touchesFromTouch;
+using platform::qt::fingersDown;
+using platform::qt::PrimaryFinger;
+using platform::qt::fingerTouch;
 
 class CanvasWidget : public QOpenGLWidget {
     Q_OBJECT
@@ -63,4 +73,4 @@ private:
     qint64 lastFrame_ = 0;
 };
 
-}  // namespace platform::qt
+}  // namespace hosts
