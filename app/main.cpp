@@ -6,6 +6,7 @@
 #include "Keeping/DrawingLibrary.h"
 #include "Keeping/DrawingSwitch.h"
 #include "SketchPad/SketchPadVC.h"
+#include "ui/AlertController.h"
 #include "ui/Fonts.h"
 #include "ui/Shell.h"
 #include "TextSelection/View/TextStampFonts.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -36,6 +36,18 @@ QStringList commandLineFiles(const QStringList& arguments) {
     for (const QString& argument : arguments.mid(1))
         if (!argument.startsWith('-')) files << QFileInfo(argument).absoluteFilePath();
     return files;
+}
+
+// Says what stops the app before it has a window: in the app's alert, in a window of its own,
+// and on the terminal. Returns once the person answered it.
+void sayBeforeAnyWindow(const QString& message) {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    auto& bundle = platform::Bundle::main();
+    if (!bundle.pathForResource("default", "metallib")) bundle.setDirectory(INKVALE_SOURCE_RESOURCES);
+    inkvale::registerBundleFonts(inkvale::interfaceFonts());
+    auto* alert = inkvale::UIAlertController::make(QStringLiteral("Inkvale cannot start"), message, inkvale::UIAlertControllerStyle::alert);
+    alert->addAction({QStringLiteral("OK"), inkvale::UIAlertActionStyle::cancel, {}});
+    inkvale::runAlertInOwnWindow(alert);
 }
 
 // The drawing screen under the key window's presentations, once it is up.
@@ -71,17 +83,15 @@ int main(int argc, char** argv) {
         case inkvale::SingleInstance::Start::first: break;
         case inkvale::SingleInstance::Start::handedOver: return 0;
         case inkvale::SingleInstance::Start::unanswered:
-            std::fprintf(stderr, "Inkvale is already open for these drawings but does not answer.\n");
-            QMessageBox::critical(nullptr, "Inkvale",
-                                  "Inkvale is already open for these drawings but does not answer. Close it, then start "
-                                  "Inkvale again.");
+            sayBeforeAnyWindow(QStringLiteral("Inkvale is already open for these drawings but does not answer. Close it, then "
+                                              "start Inkvale again."));
             return 1;
     }
 
     auto& bundle = platform::Bundle::main();
     if (!bundle.pathForResource("default", "metallib")) bundle.setDirectory(INKVALE_SOURCE_RESOURCES);
     if (!platform::qt::installQtContextProvider()) {
-        QMessageBox::critical(nullptr, "Inkvale", "Inkvale needs OpenGL 3.3, which this display does not offer.");
+        sayBeforeAnyWindow(QStringLiteral("Inkvale needs OpenGL 3.3, which this display does not offer."));
         return 1;
     }
     inkvale::registerBundleFonts(inkvale::interfaceFonts());
@@ -173,6 +183,7 @@ int main(int argc, char** argv) {
             // Still starting: it opens as the kept drawing.
             library.setOpenID(last);
             keeper->setFilePath(library.drawing(last)->filePath);
+            keeper->setTitle(library.drawing(last)->title);
         }
     });
     app.exec();

@@ -3,6 +3,9 @@
 #include "Palette.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -202,8 +205,12 @@ void UIAlertController::viewDidLoad() {
 void UIAlertController::choose(const UIAlertAction& action) {
     if (chosen_) return;
     chosen_ = true;
-    // The handler outlives this controller, which goes with the dismissal.
-    dismiss(true, action.handler);
+    // The handlers outlive this controller, which goes with the dismissal.
+    if (!finished) return dismiss(true, action.handler);
+    dismiss(true, [handler = action.handler, after = finished] {
+        if (handler) handler();
+        after();
+    });
 }
 
 void UIAlertController::dismissByUser() {
@@ -211,8 +218,75 @@ void UIAlertController::dismissByUser() {
         if (action.style == UIAlertActionStyle::cancel) return choose(action);
     if (!chosen_) {
         chosen_ = true;
-        dismiss(true);
+        dismiss(true, finished);
     }
+}
+
+namespace {
+
+// The top-level window an alert is shown in when there is no window to present it over.
+class AlertWindow : public QWidget {
+public:
+    explicit AlertWindow(UIAlertController* alert) : alert_(alert) {
+        setObjectName("alertWindow");
+        setWindowTitle(QStringLiteral("Inkvale"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        alert->setParent(this);
+        QWidget* card = alert->view();  // loads it and sizes it
+        setAccessibleName(alert->title().isEmpty() ? QStringLiteral("Inkvale") : alert->title());
+        card->setParent(this);
+        card->setAutoFillBackground(false);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, Qt::white);
+        setPalette(colours);
+        setAutoFillBackground(true);
+        const QSize size = alert->preferredContentSize.isEmpty() ? card->sizeHint() : alert->preferredContentSize;
+        setFixedSize(size);
+        card->setGeometry(rect());
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (alert_) alert_->cancel();
+        });
+        QPointer<AlertWindow> self(this);
+        alert->finished = [self, after = std::move(alert->finished)] {
+            if (after) after();
+            if (self) {
+                self->answered_ = true;
+                self->close();
+            }
+        };
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (!answered_ && alert_) {
+            event->ignore();  // closes once the cancel action ran
+            alert_->cancel();
+            return;
+        }
+        QWidget::closeEvent(event);
+    }
+
+private:
+    QPointer<UIAlertController> alert_;
+    bool answered_ = false;
+};
+
+}  // namespace
+
+QWidget* showAlertInOwnWindow(UIAlertController* alert) {
+    auto* window = new AlertWindow(alert);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void runAlertInOwnWindow(UIAlertController* alert) {
+    QEventLoop loop;
+    QPointer<QWidget> window = showAlertInOwnWindow(alert);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (window) loop.exec();
 }
 
 }  // namespace inkvale

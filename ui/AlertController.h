@@ -47,6 +47,12 @@ public:
     // What Return chooses: the only action; else the first of the default style; else the
     // cancel action; nothing for an alert without actions. A destructive action is never it.
     const UIAlertAction* defaultAction() const;
+    // What Escape and a click outside choose: the cancel action, else just a dismissal.
+    void cancel() { dismissByUser(); }
+
+    // Runs once the alert was answered, after the chosen action's handler (an alert in a
+    // window of its own closes its window then).
+    std::function<void()> finished;
 
 protected:
     QWidget* loadView() override;
@@ -63,5 +69,14 @@ private:
     std::vector<UIAlertAction> actions_;
     bool chosen_ = false;  // one choice per alert, however fast the clicks come
 };
+
+// An alert in a window of its own, for what must be said when there is no window to show it
+// over (before the app's window is made, or by a part that has none). The window is the
+// card, titled "Inkvale", and closes once an action is chosen, Escape is pressed or the
+// window manager closes it (which chooses the cancel action). Takes the alert; returns the
+// window, which deletes itself when closed.
+QWidget* showAlertInOwnWindow(UIAlertController* alert);
+// The same, waiting in an event loop of its own until the alert was answered.
+void runAlertInOwnWindow(UIAlertController* alert);
 
 }  // namespace inkvale

@@ -1,5 +1,7 @@
 #include "FlowGrid.h"
 
+#include "Palette.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollBar>
@@ -42,7 +44,8 @@ constexpr int kFadeLength = 28;
 // A strip that fades from the background colour at one end to clear at the other.
 class EdgeFade : public QWidget {
 public:
-    EdgeFade(QColor background, Qt::Edge edge, QWidget* parent) : QWidget(parent), background_(background), edge_(edge) {
+    EdgeFade(QColor background, Qt::Edge edge, bool chevron, QWidget* parent)
+        : QWidget(parent), background_(background), edge_(edge), chevron_(chevron) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -63,11 +66,26 @@ protected:
         gradient.setColorAt(0, background_);
         gradient.setColorAt(1, clear);
         painter.fillRect(rect(), gradient);
+        if (!chevron_) return;
+        // A chevron pointing out of the grid, near the edge, where the fade is most opaque.
+        const double half = 5, depth = 3;
+        QPointF tip;
+        QPointF a, b;
+        switch (edge_) {
+        case Qt::TopEdge: tip = QPointF(r.center().x(), 5); a = tip + QPointF(-half, depth); b = tip + QPointF(half, depth); break;
+        case Qt::BottomEdge: tip = QPointF(r.center().x(), r.bottom() - 5); a = tip + QPointF(-half, -depth); b = tip + QPointF(half, -depth); break;
+        case Qt::LeftEdge: tip = QPointF(5, r.center().y()); a = tip + QPointF(depth, -half); b = tip + QPointF(depth, half); break;
+        case Qt::RightEdge: tip = QPointF(r.right() - 5, r.center().y()); a = tip + QPointF(-depth, -half); b = tip + QPointF(-depth, half); break;
+        }
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette::mutedGrey(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({a, tip, b}));
     }
 
 private:
     QColor background_;
     Qt::Edge edge_;
+    bool chevron_;
 };
 
 }  // namespace
@@ -171,12 +189,17 @@ void FlowGrid::resizeEvent(QResizeEvent* event) {
     layoutCells();
 }
 
-void FlowGrid::setEdgeFade(QColor background) {
+bool FlowGrid::showsMoreBefore() const { return fadeStart_ && fadeStart_->isVisibleTo(this); }
+bool FlowGrid::showsMoreAfter() const { return fadeEnd_ && fadeEnd_->isVisibleTo(this); }
+
+void FlowGrid::setEdgeFade(QColor background, bool chevrons) {
     const bool sideways = source_.layout && source_.layout(viewport()->size()).direction == FlowDirection::horizontal;
     delete fadeStart_;
     delete fadeEnd_;
-    fadeStart_ = new EdgeFade(background, sideways ? Qt::LeftEdge : Qt::TopEdge, this);
-    fadeEnd_ = new EdgeFade(background, sideways ? Qt::RightEdge : Qt::BottomEdge, this);
+    fadeStart_ = new EdgeFade(background, sideways ? Qt::LeftEdge : Qt::TopEdge, chevrons, this);
+    fadeEnd_ = new EdgeFade(background, sideways ? Qt::RightEdge : Qt::BottomEdge, chevrons, this);
+    fadeStart_->setObjectName("moreBefore");
+    fadeEnd_->setObjectName("moreAfter");
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()}) {
         connect(bar, &QScrollBar::valueChanged, this, &FlowGrid::updateEdgeFades, Qt::UniqueConnection);
         connect(bar, &QScrollBar::rangeChanged, this, &FlowGrid::updateEdgeFades, Qt::UniqueConnection);

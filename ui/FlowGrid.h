@@ -59,8 +59,13 @@ public:
     void selectItem(int index, bool animated, ScrollPosition position);
     // The item's frame in content coordinates.
     QRectF frameForItem(int index) const;
-    // Fades the ends of the grid into `background` where more items lie beyond them.
-    void setEdgeFade(QColor background);
+    // Fades the ends of the grid into `background` where more items lie beyond them; with
+    // `chevrons`, a small chevron in each fade points the way more lies.
+    void setEdgeFade(QColor background, bool chevrons = false);
+    // Whether the grid shows that more items lie before (above or left of) what is in sight,
+    // and after it.
+    bool showsMoreBefore() const;
+    bool showsMoreAfter() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

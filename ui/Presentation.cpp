@@ -376,6 +376,10 @@ void ViewControllerBase::viewDidDisappear(bool) {}
 
 void ViewControllerBase::dismissByUser() { dismiss(true); }
 
+void ViewControllerBase::preferredContentSizeDidChange() {
+    if (host_) host_->layoutPanel();
+}
+
 void ViewControllerBase::present(ViewControllerBase* controller, bool animated, std::function<void()> completion) {
     if (!controller || controller == this || controller->presenting_) return;
     if (presented_) {

@@ -32,6 +32,8 @@ public:
     // The size of the view when shown as a popover or a sheet, in points; empty = the
     // view's size hint (a sheet then takes the standard sheet size).
     QSize preferredContentSize;
+    // Lays a presented popover or sheet out again at the preferred size set since.
+    void preferredContentSizeDidChange();
     // The popover's anchor and delegate: non-null while the style is popover.
     UIPopoverPresentationController* popoverPresentationController();
 

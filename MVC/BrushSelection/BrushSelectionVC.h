@@ -11,7 +11,7 @@ class BrushSelectionVC : public inkvale::ViewController<BrushSelectionView>, pub
     Q_OBJECT
 public:
     static constexpr QSize kPadSize{420, 450};  // wide enough for every category tab
-    static constexpr QSize kPhoneSize{300, 450};
+    static constexpr QSize kPhoneSize{360, 450};  // every tab and three whole columns in a phone's width
     static constexpr double kShowChosenTabDelay = 0.05;  // seconds after viewWillAppear
 
     inkvale::WeakDelegate<BrushSelectionDelegate> delegate;

@@ -188,6 +188,9 @@ void DrawingsVC::viewDidLoad() {
             tile->setSelected(entry.id == selected_);
             if (auto found = pictures_.find(entry.id); found != pictures_.end()) tile->setThumbnail(*found);
             connect(tile, &DrawingTile::moreRequested, this, &DrawingsVC::showActions);
+            connect(tile, &DrawingTile::focused, this, [this](DrawingTile* focused) {
+                if (focused->id() != selected_) select(focused->id());
+            });
             return tile;
         },
         [](QSizeF viewport) { return DrawingsView::tileLayout(viewport); },
@@ -296,10 +299,15 @@ void DrawingsVC::select(const QString& id) {
     selected_ = id;
     if (!isViewLoaded()) return;
     FlowGrid* grid = rootView()->grid;
+    DrawingTile* chosen = nullptr;
     for (int i = 0; i < grid->numberOfItems(); ++i) {
         auto* tile = static_cast<DrawingTile*>(grid->cellForItem(i));
         tile->setSelected(tile->id() == id);
+        if (tile->id() == id) chosen = tile;
     }
+    // The keyboard follows: a tile it stayed on would look chosen too and take Return.
+    if (QWidget* focus = QApplication::focusWidget(); chosen && focus && focus != chosen && qobject_cast<DrawingTile*>(focus))
+        chosen->setFocus(Qt::OtherFocusReason);
 }
 
 void DrawingsVC::alert(const QString& title, const QString& message) {
@@ -312,7 +320,7 @@ void DrawingsVC::openDrawing(const QString& id) {
     const auto entry = library_.drawing(id);
     if (!entry) return;
     if (entry->unreadable) {
-        alert(QStringLiteral("Cannot open"), QStringLiteral("\"%1\" cannot be read. It can only be deleted.").arg(entry->fileName()));
+        alert(QStringLiteral("Cannot open"), QStringLiteral("\u201c%1\u201d cannot be read. It can only be deleted.").arg(entry->title));
         return;
     }
     if (keeper_) {
@@ -522,7 +530,7 @@ void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path
     try {
         record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
     } catch (const std::exception& error) {
-        return finish(QStringLiteral("\"%1\" could not be read. %2").arg(entry->fileName(), QString::fromStdString(error.what())));
+        return finish(QStringLiteral("\u201c%1\u201d could not be read. %2").arg(entry->title, QString::fromStdString(error.what())));
     }
     progress->setValue(1);
     // The whole paper at `scale` × its pixels: the same picture the drawing screen saves at 1×.

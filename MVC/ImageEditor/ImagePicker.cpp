@@ -1,10 +1,9 @@
 #include "ImagePicker.h"
 
 #include "core/Log.h"
+#include "ui/AlertController.h"
 #include "ui/Shell.h"
 #include "ui/ViewController.h"
-
-#include <QMessageBox>
 
 namespace inkvale {
 
@@ -96,13 +95,17 @@ void ImagePicker::didCancel(ImagePickerController& picker) {
 void ImagePicker::showProblem(const QString& message) {
     lastProblem_ = message;
     emit pickingFailed(message);
-    QWidget* window = nullptr;
-    if (auto* screen = dynamic_cast<ViewControllerBase*>(delegate.get()); screen && screen->isViewLoaded())
-        window = screen->view()->window();
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Something went wrong"), message, QMessageBox::Ok, window);
-    box->setObjectName("pickingProblemAlert");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    auto* alert = UIAlertController::make(tr("Something went wrong"), message, UIAlertControllerStyle::alert);
+    alert->setObjectName("pickingProblemAlert");
+    alert->addAction({tr("OK"), UIAlertActionStyle::cancel, {}});
+    // Over the drawing screen (or what it shows now); in a window of its own without one.
+    auto* screen = dynamic_cast<ViewControllerBase*>(delegate.get());
+    if (screen && screen->isViewLoaded() && screen->view()->window()->isVisible()) {
+        while (screen->presentedViewController()) screen = screen->presentedViewController();
+        screen->present(alert, true);
+        return;
+    }
+    showAlertInOwnWindow(alert);
 }
 
 }  // namespace inkvale

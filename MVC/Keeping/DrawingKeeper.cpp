@@ -295,13 +295,25 @@ void DrawingKeeper::restore(Canvas& canvas) {
     }
     if (!opened.error.isEmpty()) {
         emit opening(1);
-        QString message = QStringLiteral("The drawing from last time could not be opened. %1").arg(opened.error);
         const QString aside = setAside();
-        if (aside.isEmpty()) {
-            disabled_ = true;
-            message += QStringLiteral(" It could not be moved aside either, so this drawing will not be kept.");
+        QString message;
+        if (!title_.isEmpty()) {
+            // Told by the title the person gave it; the file set aside stays in its folder.
+            message = QStringLiteral("\u201c%1\u201d could not be opened. %2").arg(title_, opened.error);
+            if (aside.isEmpty()) {
+                disabled_ = true;
+                message += QStringLiteral(" Its file could not be moved aside either, so changes to it will not be kept.");
+            } else {
+                message += QStringLiteral(" Its file was kept as it was, in the drawings folder, and \u201c%1\u201d starts again on blank paper.").arg(title_);
+            }
         } else {
-            message += QStringLiteral(" The file was kept as \"%1\" and a new drawing was started.").arg(aside);
+            message = QStringLiteral("The drawing from last time could not be opened. %1").arg(opened.error);
+            if (aside.isEmpty()) {
+                disabled_ = true;
+                message += QStringLiteral(" It could not be moved aside either, so this drawing will not be kept.");
+            } else {
+                message += QStringLiteral(" The file was kept as \"%1\" and a new drawing was started.").arg(aside);
+            }
         }
         platform::log(message.toStdString());
         emit problem(message);

@@ -46,6 +46,9 @@ public:
     QString filePath() const { return filePath_; }
     // Keeps the drawing in this file from now on (before keep(): the file restored then).
     void setFilePath(const QString& path) { filePath_ = path; }
+    // The title the person knows the kept drawing by, for messages about it (the file's name
+    // stands for it when there is none).
+    void setTitle(const QString& title) { title_ = title; }
 
     // Switches the canvas to another drawing: the open one is written first, at once, then the
     // record (read from `path`, whose bytes hash to `fileHash` when known) replaces the
@@ -144,6 +147,7 @@ private:
 
     QString folder_;
     QString filePath_;
+    QString title_;
     std::weak_ptr<Canvas> canvas_;
     std::shared_ptr<DataObserver> observer_;
     DrawingRecordCache cache_;

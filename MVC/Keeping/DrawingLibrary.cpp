@@ -28,6 +28,13 @@ namespace {
 DrawingLibrary* installedLibrary = nullptr;
 
 constexpr qint64 kMaxSideFileBytes = 64 * 1024;
+// The highest number a "Drawing N" title of this library was given, as decimal text.
+const QString kLastNumberFileName = QStringLiteral("last-drawing-number");
+
+const QRegularExpression& numberedTitle() {
+    static const QRegularExpression numbered(QStringLiteral("^Drawing (\\d{1,9})$"));
+    return numbered;
+}
 
 // A random version 4 UUID from the system's entropy source (QRandomGenerator::system()).
 QString randomID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
@@ -126,6 +133,7 @@ void DrawingLibrary::load() {
     // New files cut short by a hard stop never reached their names: they are let go.
     for (const QString& left : QDir(folder()).entryList({QStringLiteral(".new-*"), QStringLiteral(".probe-*")}, QDir::Files | QDir::Hidden))
         QFile::remove(QDir(folder()).filePath(left));
+    lastNumber_ = std::max(0, QString::fromUtf8(readSmallFile(QDir(folder()).filePath(kLastNumberFileName), 32)).trimmed().toInt());
     migrate();
     scan();
     emit drawingsChanged();
@@ -142,6 +150,7 @@ void DrawingLibrary::migrate() {
     const QDateTime changed = QFileInfo(legacy).lastModified();
     if (!QFile::rename(legacy, target)) return;  // left in place; tried again next start
     DrawingEntry entry{id, QStringLiteral("Drawing 1"), changed, changed, {}, target};
+    noteNumberGiven(entry.title);
     try {
         writeSideFile(entry);
     } catch (const DrawingLibraryError&) {
@@ -173,9 +182,15 @@ void DrawingLibrary::scan() {
     // Files that came without a side file are titled after the others, oldest first.
     std::sort(untitled.begin(), untitled.end(), [](const auto& a, const auto& b) { return a.changed < b.changed; });
     for (auto& entry : untitled) {
+        if (entry.unreadable) {
+            entry.title = entry.fileName();  // nothing else names it
+            drawings_.push_back(entry);
+            continue;
+        }
         entry.title = nextTitle();
+        noteNumberGiven(entry.title);
         try {
-            if (!entry.unreadable) writeSideFile(entry);
+            writeSideFile(entry);
         } catch (const DrawingLibraryError&) {
             // Listed under this title for now.
         }
@@ -226,15 +241,32 @@ void DrawingLibrary::setOpenID(const QString& id) {
 }
 
 QString DrawingLibrary::nextTitle() const {
-    static const QRegularExpression numbered(QStringLiteral("^Drawing (\\d+)$"));
-    QSet<int> used;
+    int highest = lastNumber_;
     for (const auto& entry : drawings_) {
-        const auto match = numbered.match(entry.title);
-        if (match.hasMatch()) used.insert(match.captured(1).toInt());
+        const auto match = numberedTitle().match(entry.title);
+        if (match.hasMatch()) highest = std::max(highest, match.captured(1).toInt());
     }
-    int n = 1;
-    while (used.contains(n)) ++n;
-    return QStringLiteral("Drawing %1").arg(n);
+    return QStringLiteral("Drawing %1").arg(highest + 1);
+}
+
+QString DrawingLibrary::freeTitle(const QString& wanted) const {
+    auto used = [this](const QString& title) {
+        return std::any_of(drawings_.begin(), drawings_.end(), [&](const auto& e) { return e.title == title; });
+    };
+    if (!used(wanted)) return wanted;
+    for (int n = 2;; ++n)
+        if (const QString title = QStringLiteral("%1 (%2)").arg(wanted).arg(n); !used(title)) return title;
+}
+
+void DrawingLibrary::noteNumberGiven(const QString& title) {
+    const auto match = numberedTitle().match(title);
+    if (!match.hasMatch() || match.captured(1).toInt() <= lastNumber_) return;
+    lastNumber_ = match.captured(1).toInt();
+    try {
+        writeAtomically(QDir(folder()).filePath(kLastNumberFileName), QByteArray::number(lastNumber_));
+    } catch (const DrawingLibraryError&) {
+        // Numbers in use are still never given twice; only a deleted one might come back.
+    }
 }
 
 void DrawingLibrary::writeSideFile(const DrawingEntry& entry) const {
@@ -272,6 +304,7 @@ DrawingEntry DrawingLibrary::addFile(const QByteArray& bytes, const QString& tit
             continue;
         }
         entry.changed = QFileInfo(entry.filePath).lastModified();
+        noteNumberGiven(entry.title);
         drawings_.push_back(entry);
         sort();
         emit drawingsChanged();
@@ -299,7 +332,7 @@ DrawingEntry DrawingLibrary::duplicate(const QString& id) {
     QFile file(source->filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be read (%2).").arg(source->title, file.errorString()));
-    return addFile(file.readAll(), source->title + QStringLiteral(" copy"), source->size);
+    return addFile(file.readAll(), freeTitle(source->title + QStringLiteral(" copy")), source->size);
 }
 
 void DrawingLibrary::rename(const QString& id, const QString& title) {
@@ -392,7 +425,7 @@ DrawingEntry DrawingLibrary::importFile(const QString& path) {
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be imported. %2").arg(name, QString::fromStdString(error.what())));
     }
     QString title = QFileInfo(path).completeBaseName().trimmed();
-    if (title.isEmpty()) title = nextTitle();
+    title = title.isEmpty() ? nextTitle() : freeTitle(title);
     return addFile(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), title, {});
 }
 

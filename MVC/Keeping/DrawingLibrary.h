@@ -94,14 +94,17 @@ public:
     // The open drawing's id as far as it is known, without choosing or making one.
     QString knownOpenID() const { return openID_; }
 
-    // "Drawing N" with the smallest N no drawing uses.
+    // "Drawing N" with N above every number a drawing of this library was ever given (a
+    // deleted drawing's number is not given again) and above every "Drawing N" title in use.
     QString nextTitle() const;
+    // `wanted` when no drawing has that title, else "wanted (2)", "wanted (3)", … the first free.
+    QString freeTitle(const QString& wanted) const;
 
     // A new, empty drawing (its file written at once, never over another file) on `paper`
     // (pixels) drawn at `contentScale` pixels a point; without a paper the screen it is first
     // opened on decides. Throws DrawingLibraryError.
     DrawingEntry create(QString title = {}, std::optional<PaperSize> paper = std::nullopt, double contentScale = 1);
-    // A copy of the drawing's file under a new id, titled "<title> copy".
+    // A copy of the drawing's file under a new id, titled "<title> copy" (made free).
     DrawingEntry duplicate(const QString& id);
     // Empty and whitespace-only titles are refused (DrawingLibraryError).
     void rename(const QString& id, const QString& title);
@@ -113,8 +116,9 @@ public:
     // and thumbnail go too. With toTrash, a drawing that cannot go to the trash throws
     // TrashUnavailable and stays. Other failures throw DrawingLibraryError.
     void remove(const QString& id, Removal how = Removal::toTrashElseForGood);
-    // Adds a copy of the drawing file at `path` after reading it whole; a damaged or foreign
-    // file is refused with a message naming it, and nothing changes.
+    // Adds a copy of the drawing file at `path` after reading it whole, titled after the file's
+    // name (made free with freeTitle); a damaged or foreign file is refused with a message
+    // naming it, and nothing changes.
     DrawingEntry importFile(const QString& path);
     // Writes a copy of the drawing's file to `path` atomically.
     void exportFile(const QString& id, const QString& path) const;
@@ -138,8 +142,11 @@ private:
     DrawingEntry addFile(const QByteArray& bytes, const QString& title, QSizeF size);
     void writeSideFile(const DrawingEntry& entry) const;
     QString sideFilePath(const QString& id) const;
+    // Remembers the number of a "Drawing N" title given, so that it is not given again.
+    void noteNumberGiven(const QString& title);
 
     QString dataFolder_;
+    int lastNumber_ = 0;  // the highest "Drawing N" ever given (kept in the folder)
     std::vector<DrawingEntry> drawings_;
     QString openID_;
 };

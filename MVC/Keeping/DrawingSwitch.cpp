@@ -21,14 +21,15 @@ QString switchToDrawing(DrawingLibrary& library, DrawingKeeper& keeper, const QS
         record = decodeDrawing(bytes);
     } catch (const std::exception& error) {  // a damaged file, or one too large to hold
         library.markUnreadable(id);
-        return QStringLiteral("\"%1\" could not be opened. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
+        return QStringLiteral("\u201c%1\u201d could not be opened. %2").arg(entry->title, QString::fromStdString(error.what()));
     }
     try {
         if (QString why = keeper.switchTo(entry->filePath, record, drawingFileHash(bytes)); !why.isEmpty())
             return QStringLiteral("The open drawing could not be saved, so it stays open (%1).").arg(why);
     } catch (const std::exception& error) {
-        return QStringLiteral("\"%1\" could not be opened. %2").arg(entry->fileName(), QString::fromStdString(error.what()));
+        return QStringLiteral("\u201c%1\u201d could not be opened. %2").arg(entry->title, QString::fromStdString(error.what()));
     }
+    keeper.setTitle(entry->title);
     library.setOpenID(id);
     return {};
 }
@@ -50,7 +51,10 @@ QString makeDrawing(DrawingLibrary& library, DrawingKeeper* keeper, PaperSize pa
 
 void attachKeeper(DrawingLibrary& library, DrawingKeeper& keeper) {
     const auto open = library.drawing(library.openID());
-    if (open) keeper.setFilePath(open->filePath);
+    if (open) {
+        keeper.setFilePath(open->filePath);
+        keeper.setTitle(open->title);
+    }
     // Only the open drawing keeps a picture of its screen.
     const QDir folder(library.folder());
     for (const QString& name : folder.entryList({QStringLiteral("*.screen")}, QDir::Files))

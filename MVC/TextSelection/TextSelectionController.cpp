@@ -4,6 +4,7 @@
 
 #include <QEvent>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace inkvale;
@@ -22,12 +23,22 @@ QSize TextSelectionController::preferredContentSizeFor(bool pad, QSize rootViewS
             int(std::lround(kPhoneHeightFraction * rootViewSize.height()))};
 }
 
-void TextSelectionController::viewDidLoad() { rootView()->delegate = this; }
+void TextSelectionController::viewDidLoad() {
+    rootView()->delegate = this;
+    // A text of more lines than the panel shows makes it taller (the window's edges stop it).
+    connect(rootView(), &TextSelectionView::textHeightChanged, this, [this] {
+        const QSize before = preferredContentSize;
+        updatePreferredContentSize();
+        if (preferredContentSize != before) preferredContentSizeDidChange();
+    });
+}
 
 void TextSelectionController::updatePreferredContentSize() {
     const TextSelectionView* root = rootView();
     QWidget* window = window_ ? window_.data() : nullptr;
-    preferredContentSize = preferredContentSizeFor(root->padIdiom(), window ? window->size() : root->size());
+    QSize size = preferredContentSizeFor(root->padIdiom(), window ? window->size() : root->size());
+    size.setHeight(std::max(size.height(), root->heightForText()));
+    preferredContentSize = size;
 }
 
 void TextSelectionController::viewWillAppear(bool animated) {

@@ -366,6 +366,29 @@ TEST_F(DrawingKeeperTest, AnUnreadableFileIsSetAsideAndANewDrawingStarts) {
     EXPECT_EQ(QDir(folder.path()).entryList({"drawing-unreadable-*.inkvale"}), aside);
 }
 
+// A drawing of the library is named by its title, never by its file's id.
+TEST_F(DrawingKeeperTest, AnUnreadableDrawingIsNamedByItsTitle) {
+    const QString id = "7f3c2a91-5b0e-4c6d-9a8f-2e1d0c4b3a29";
+    const QString path = QDir(folder.path()).filePath(id + ".inkvale");
+    {
+        QFile bad(path);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("PK\x03\x04 this is not the rest of a drawing");
+    }
+    auto canvas = makeCanvas(100, 80, 1);
+    DrawingKeeper keeper(folder.path());
+    keeper.setFilePath(path);
+    keeper.setTitle("Harbour at dusk");
+    QSignalSpy problems(&keeper, &DrawingKeeper::problem);
+    keeper.keep(canvas);
+    ASSERT_EQ(problems.count(), 1);
+    const QString message = problems.at(0).at(0).toString();
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("\u201cHarbour at dusk\u201d could not be opened. The drawing file is damaged")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(id)) << message.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({id + "-unreadable-*.inkvale"}).size(), 1) << "the file is still set aside";
+}
+
 TEST_F(DrawingKeeperTest, AFolderThatCannotBeWrittenIsToldOnceAndTheDrawingStays) {
     const QString notAFolder = QDir(folder.path()).filePath("occupied");
     {

@@ -212,6 +212,42 @@ TEST_F(DrawingLibraryTest, DamagedFilesAreListedDeletableAndNeverImported) {
     EXPECT_EQ(library.drawing(keptID)->title, "Drawing 1");
 }
 
+// No two drawings get the same title from the library, and a number once given is not given
+// again, not even after its drawing was deleted and the app started again.
+TEST_F(DrawingLibraryTest, TitlesGivenAreFreeAndNumbersAreNotReused) {
+    const QString outside = QDir(data.path()).filePath("outside");
+    QDir().mkpath(outside);
+    const QString harbour = QDir(outside).filePath("Harbour.inkvale");
+    keptDrawing(harbour);
+    {
+        DrawingLibrary library(data.path());
+        library.load();
+        library.openID();  // "Drawing 1"
+        EXPECT_EQ(library.importFile(harbour).title, "Harbour");
+        EXPECT_EQ(library.importFile(harbour).title, "Harbour (2)");
+        const DrawingEntry third = library.importFile(harbour);
+        EXPECT_EQ(third.title, "Harbour (3)");
+        library.remove(third.id, DrawingLibrary::Removal::forGood);
+        EXPECT_EQ(library.importFile(harbour).title, "Harbour (3)") << "a title no drawing has is free again";
+
+        const DrawingEntry second = library.create();
+        EXPECT_EQ(second.title, "Drawing 2");
+        EXPECT_EQ(library.duplicate(second.id).title, "Drawing 2 copy");
+        EXPECT_EQ(library.duplicate(second.id).title, "Drawing 2 copy (2)");
+        library.remove(second.id, DrawingLibrary::Removal::forGood);
+        EXPECT_EQ(library.nextTitle(), "Drawing 3") << "the number of a deleted drawing is not given again";
+        const DrawingEntry third2 = library.create();
+        EXPECT_EQ(third2.title, "Drawing 3");
+        library.remove(third2.id, DrawingLibrary::Removal::forGood);
+        library.rename(library.openID(), "Drawing 7");
+    }
+    DrawingLibrary again(data.path());
+    again.load();
+    EXPECT_EQ(again.nextTitle(), "Drawing 8") << "above the numbers given and the titles in use";
+    for (const auto& entry : again.drawings()) again.rename(entry.id, "Sea");
+    EXPECT_EQ(again.create().title, "Drawing 4") << "the deleted drawings' numbers stay used after a restart";
+}
+
 TEST_F(DrawingLibraryTest, ThumbnailsAreMadeOnceAndRemadeWhenTheDrawingChanges) {
     DrawingLibrary library(data.path());
     library.load();

@@ -583,6 +583,45 @@ TEST_F(DrawingsFlowTest, TheDeleteAlertSaysWhetherTheDrawingGoesToTheTrash) {
     }
 }
 
+// One tile looks chosen at a time: the keyboard's, after arrow keys and after a duplicate.
+TEST_F(DrawingsFlowTest, OneTileIsRingedAfterArrowKeysAndADuplicate) {
+    App app(scratch.filePath("data"), {1024, 768});
+    ASSERT_TRUE(app.ready());
+    app.library.create("Harbour");
+    app.library.create("Sea");
+    app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(app.drawings(), nullptr);
+    QTest::qWait(300);
+    auto ringed = [&] {
+        QStringList titles;
+        for (auto* tile : app.top()->findChildren<DrawingTile*>())
+            if (tile->isVisible() && tile->isSelected()) titles << tile->title();
+        return titles;
+    };
+    auto focused = [] {
+        auto* tile = qobject_cast<DrawingTile*>(QApplication::focusWidget());
+        return tile ? tile->title() : QString();
+    };
+    ASSERT_EQ(ringed().size(), 1) << ringed().join(", ").toStdString();
+    for (const Qt::Key arrow : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+        app.key(arrow);
+        ASSERT_EQ(ringed().size(), 1) << ringed().join(", ").toStdString();
+        EXPECT_EQ(ringed().front(), focused()) << "the ringed tile is the keyboard's";
+    }
+    const QString chosen = ringed().front();
+
+    app.click(app.tile(chosen)->moreButton);
+    app.click(app.named("Duplicate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.tile(chosen + " copy") != nullptr; }, 3000));
+    QTest::qWait(300);
+    EXPECT_EQ(ringed(), QStringList{chosen + " copy"});
+    const QString keys = focused();
+    EXPECT_TRUE(keys.isEmpty() || keys == chosen + " copy") << "the keyboard is on " << keys.toStdString();
+    app.key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 3000));
+    EXPECT_EQ(app.library.drawing(app.library.openID())->title, chosen + " copy") << "Return opens the ringed tile";
+}
+
 // Export picture runs no event loop of its own, and its write goes on to the end when the
 // screen that started it is closed meanwhile.
 TEST_F(DrawingsFlowTest, ExportingAPictureRunsNoEventLoopAndOutlivesItsScreen) {

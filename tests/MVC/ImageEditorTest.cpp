@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QGraphicsRectItem>
+#include <QLabel>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -48,6 +51,10 @@ protected:
     static void SetUpTestSuite() { qtTestApp(true); }
 
     void SetUp() override {
+        // Settings (the hint shown once) in a folder of this test's own.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
+        QSettings().clear();
         platform::Screen::main().setNativeScale(1);
         canvas = Canvas::make<Canvas>({{0, 0}, {100, 100}}, 1);
         canvas->layoutSubviews();
@@ -96,6 +103,18 @@ protected:
         QApplication::processEvents();
         return editor;
     }
+
+    // A drag through the host window, from and to points of the placement screen.
+    void dragInWindow(ImageEditorView* editor, CGPoint from, CGPoint to) {
+        QWindow* window = host.windowHandle();
+        auto at = [&](CGPoint p) { return editor->stage->viewport()->mapTo(&host, onStage(editor, p)); };
+        QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 6; ++i) QTest::mouseMove(window, at(from + (to - from) * (i / 6.0)));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(to));
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir settingsFolder;
 
     static QPoint onStage(ImageEditorView* editor, CGPoint point) {
         return editor->stage->mapFromScene(QPointF(point.x, point.y));
@@ -191,6 +210,40 @@ TEST_F(ImageEditorTest, TheHandleToTheRightTurnsAQuarterClockwiseAndDragsStillFo
     EXPECT_NEAR(editor->imageCenter().y, center.y + 40, 1e-4);
 }
 
+// Each corner handle resizes the picture about its centre, keeping its proportions, also once
+// the picture is turned; the hint "Ctrl+wheel to resize" shows at the first placement only.
+TEST_F(ImageEditorTest, CornerHandlesResizeKeepingTheRatioAndTheHintShowsOnce) {
+    ImageEditorView* editor = open(texture({120, 60}), false);
+    ASSERT_NE(editor->resizeHint, nullptr);
+    EXPECT_TRUE(editor->resizeHint->isVisible());
+    EXPECT_EQ(editor->resizeHint->text(), "Ctrl+wheel to resize");
+    EXPECT_FALSE(editor->resizeHint->toolTip().isEmpty());
+    editor->setImageCenter({195, 400});
+    const CGPoint center = editor->imageCenter();
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned a quarter" : "upright");
+        if (turned) drag(editor, editor->handleCenter(), center + CGPoint{150, 0});
+        for (int corner = 0; corner < 4; ++corner) {
+            SCOPED_TRACE(corner);
+            const CGSize before = editor->imageSize();
+            const CGPoint at = editor->cornerCenter(corner);
+            // Outwards to 1.5 × the corner's distance from the centre: 1.5 × the size.
+            dragInWindow(editor, at, center + (at - center) * 1.5);
+            EXPECT_NEAR(editor->imageSize().width, before.width * 1.5, 1.5);
+            EXPECT_NEAR(editor->imageSize().height / editor->imageSize().width, 0.5, 1e-3) << "the proportions stay";
+            EXPECT_NEAR(editor->imageCenter().x, center.x, 1e-6) << "about the centre";
+            EXPECT_NEAR(editor->imageCenter().y, center.y, 1e-6);
+            // And back in.
+            dragInWindow(editor, editor->cornerCenter(corner), center + (editor->cornerCenter(corner) - center) * (1 / 1.5));
+            EXPECT_NEAR(editor->imageSize().width, before.width, 1.5);
+        }
+    }
+    delete controller;
+    controller = nullptr;
+    ImageEditorView* again = open(texture({120, 60}), false);
+    EXPECT_EQ(again->resizeHint, nullptr) << "the hint shows once";
+}
+
 TEST_F(ImageEditorTest, HandleAngleRule) {
     struct Case {
         const char* label;
@@ -252,6 +305,11 @@ TEST_F(ImageEditorTest, EveryControlHasItsName) {
     ASSERT_TRUE(named.count("Picture"));
     ASSERT_TRUE(named.count("Turn"));
     EXPECT_EQ(named["Turn"], QAccessible::Button);
+    for (const char* corner : {"Resize from the top left corner", "Resize from the top right corner",
+                               "Resize from the bottom left corner", "Resize from the bottom right corner"}) {
+        ASSERT_TRUE(named.count(corner)) << corner;
+        EXPECT_EQ(named[corner], QAccessible::Button);
+    }
 }
 
 TEST_F(ImageEditorTest, PlacementIsInTheCanvasCoordinatesOfATurnedScaledHolder) {

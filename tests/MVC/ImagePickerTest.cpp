@@ -3,7 +3,9 @@
 #include "ImageEditor/ImagePicker.h"
 #include "ImageEditor/PictureFile.h"
 #include "core/Log.h"
+#include "ui/AlertController.h"
 #include "permissions/testing/ScriptedPermissions.h"
+#include "../support/PersonInput.h"
 #include "../support/QtTestApp.h"
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include <QLineEdit>
 #include <QCameraDevice>
 #include <QMediaDevices>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +148,14 @@ protected:
                 return kind;
         return nullptr;
     }
+    // The app's alert telling why a picked file gave no picture, in a window of its own (the
+    // recording delegate has no screen to show it over).
+    static UIAlertController* problemAlert() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible())
+                if (auto* alert = widget->findChild<UIAlertController*>("pickingProblemAlert")) return alert;
+        return nullptr;
+    }
     static void closeWindows() {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible()) widget->close();
@@ -248,9 +257,15 @@ TEST_F(ImagePickerTest, NoUsablePictureLogsAndShowsTheReasonAndKeepsTheLastPictu
     EXPECT_EQ(picker->selectedImage->size(), QSize(6, 6));
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Something went wrong"), logged.end());
     EXPECT_TRUE(picker->lastProblem().contains("cut.jpg"));
-    QMessageBox* alert = visible<QMessageBox>("pickingProblemAlert");
+    UIAlertController* alert = problemAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), picker->lastProblem());
+    EXPECT_EQ(alert->message(), picker->lastProblem());
+    // Return answers it and its window goes.
+    QWidget* window = alert->view()->window();
+    EXPECT_EQ(window->windowTitle(), "Inkvale");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    person::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return problemAlert() == nullptr; }, 2000));
 }
 
 // ---- permissions
@@ -383,7 +398,7 @@ TEST_F(ImagePickerTest, APictureTypedIntoTheFileDialogIsPickedAndABrokenOneIsNot
         EXPECT_EQ(visible<QFileDialog>("photoLibraryDialog"), nullptr);
         const bool failed = c.calls.empty();
         EXPECT_EQ(std::find(logged.begin(), logged.end(), "Something went wrong") != logged.end(), failed);
-        EXPECT_EQ(visible<QMessageBox>("pickingProblemAlert") != nullptr, failed);
+        EXPECT_EQ(problemAlert() != nullptr, failed);
         closeWindows();
     }
     ASSERT_EQ(delegate.images.size(), 1u);

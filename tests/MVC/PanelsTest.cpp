@@ -16,7 +16,9 @@
 
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,60 @@ TEST_F(PanelsTest, BrushPickerWithoutAChoiceShowsChalkAndOutlinesNothing) {
     }
 }
 
+// At a phone's size and a tablet's, every category tab and the first three columns of brushes
+// are whole in sight; more brushes beyond them are shown by the fade and its chevron.
+TEST_F(PanelsTest, BrushPickerShowsEveryTabAndThreeWholeColumns) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        auto* picker = new BrushSelectionVC;
+        presentAtFivePercent(picker);
+        wait(150);
+        BrushSelectionView* view = picker->rootView();
+        // What a person sees of a control: its rectangle inside the panel and the grid it is in.
+        auto whole = [&](QWidget* control, QWidget* grid) {
+            const QRect shown(control->mapTo(view, QPoint()), control->size());
+            const QRect gridShown(grid->mapTo(view, QPoint()), grid->size());
+            return view->rect().contains(shown) && gridShown.contains(shown);
+        };
+        for (BrushCategories category : kAllBrushCategories) {
+            const QString text = QString::fromUtf8(rawValue(category).data(), qsizetype(rawValue(category).size()));
+            auto* tab = named<NamesCollectionViewCell>(view, text);
+            ASSERT_NE(tab, nullptr);
+            EXPECT_TRUE(whole(tab, view->collectionViewNames)) << text.toStdString() << " is cut";
+            EXPECT_LE(tab->lblBrushName->sizeHint().width(), tab->lblBrushName->width()) << text.toStdString() << "'s name is cut";
+        }
+        ASSERT_GE(view->collectionViewBrushes->numberOfItems(), 6);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(whole(view->collectionViewBrushes->cellForItem(i), view->collectionViewBrushes)) << "brush " << i << " is cut";
+        EXPECT_EQ(view->collectionViewBrushes->showsMoreAfter(), view->collectionViewBrushes->numberOfItems() > 6);
+        EXPECT_FALSE(view->collectionViewBrushes->showsMoreBefore());
+        window.reset();
+    }
+}
+
+// The presets scroll: the edge where more are hidden shows it, and no edge does at the end.
+TEST_F(PanelsTest, ColourPresetsShowWhereMoreAreHidden) {
+    open(false);
+    auto* panel = new ColorSelectionVC;
+    panel->delegate = &recorder;
+    present(panel);
+    FlowGrid* grid = panel->rootView()->collectionViewColors;
+    EXPECT_FALSE(grid->showsMoreBefore());
+    EXPECT_TRUE(grid->showsMoreAfter()) << "more presets lie below";
+    auto* fade = grid->findChild<QWidget*>("moreAfter");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->geometry().bottom(), grid->viewport()->geometry().bottom()) << "at the bottom edge";
+    // Scrolled by the wheel to the end: the top edge shows the way back, the bottom nothing.
+    for (int i = 0; i < 60 && grid->verticalScrollBar()->value() < grid->verticalScrollBar()->maximum(); ++i) {
+        person::wheel(grid->viewport(), QPoint(0, -120));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+    EXPECT_TRUE(grid->showsMoreBefore());
+    EXPECT_FALSE(grid->showsMoreAfter());
+}
+
 TEST_F(PanelsTest, ReopenedBrushPickerShowsTheChoiceAndAPickOverwritesItInPlace) {
     open(false);
     BrushCategories splash{};
@@ -236,7 +292,7 @@ TEST_F(PanelsTest, ReopenedBrushPickerShowsTheChoiceAndAPickOverwritesItInPlace)
     picker->currentOpacity = 0.5;
     picker->delegate = &recorder;
     present(picker);
-    EXPECT_EQ(picker->preferredContentSize, QSize(300, 450));
+    EXPECT_EQ(picker->preferredContentSize, QSize(360, 450));
     BrushSelectionView* view = picker->rootView();
 
     // Shortly after appearing the chosen brush's tab is selected and the brush outlined.

@@ -3,6 +3,7 @@
 #include "TextSelection/TextSelectionController.h"
 #include "TextSelection/View/TextStampFonts.h"
 
+#include "../support/PersonInput.h"
 #include "../support/QtTestApp.h"
 #include "colorslider/ColorSlider.h"
 #include "core/Log.h"
@@ -11,6 +12,7 @@
 #include "picker/CollectionPickerView.h"
 #include "services/testing/CountingRatingPrompt.h"
 #include "ui/Fonts.h"
+#include "ui/Palette.h"
 #include "ui/Window.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -439,6 +442,72 @@ TEST(TextSelectionController, PresentedItTakesItsSizeAndStampsTheTypedText) {
         EXPECT_EQ(presented.root->presentedViewController(), nullptr) << "the panel is dismissed";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(presented.panel.isNull());
+    }
+}
+
+// The face picker says which face it shows, and the wheel and Left and Right turn it a face at
+// a time; the colour slider starts on the text's colour.
+TEST(TextSelectionView, TheFacePickerNamesItsFaceAndTurnsByWheelAndKeys) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        Panel panel(pad);
+        TextSelectionView& view = *panel.view;
+        auto face = [&] { return view.textView->fontName(); };
+        auto faceAt = [](int index) { return QString(textStampFonts()[size_t(index)].postScriptName); };
+        EXPECT_EQ(view.lblFontName->text(), "Cabin");
+        EXPECT_TRUE(view.lblFontName->isVisible());
+        EXPECT_FALSE(view.lblFontName->toolTip().isEmpty());
+        EXPECT_EQ(view.lblFontName->accessibleName(), "Font: Cabin");
+        EXPECT_EQ(view.colorSlider()->color().rgb(), view.textView->color().rgb()) << "the slider starts on black";
+
+        person::wheel(view.pickerView(), QPoint(0, -120));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return face() == faceAt(1); }, 1000)) << face().toStdString();
+        EXPECT_TRUE(view.lblFontName->text().contains(TextSelectionView::fontDisplayName(1)));
+        person::wheel(view.pickerView(), QPoint(0, -60));  // half a notch: not yet
+        QTest::qWait(50);
+        EXPECT_EQ(face(), faceAt(1));
+        person::wheel(view.pickerView(), QPoint(0, -60));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return face() == faceAt(2); }, 1000));
+        person::wheel(view.pickerView(), QPoint(0, 240));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return face() == faceAt(0); }, 1000));
+
+        // A click gives the picker the keyboard; Left at the first face stays there.
+        person::click(view.pickerView());
+        EXPECT_TRUE(view.pickerView()->hasFocus());
+        EXPECT_EQ(view.lblFontName->palette().color(QPalette::WindowText), palette::accent()) << "the name shows the keys work";
+        const struct { Qt::Key key; int index; } presses[] = {{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1},
+                                                             {Qt::Key_Left, 0}, {Qt::Key_Left, 0}};
+        for (const auto& press : presses) {
+            person::pressKey(&panel.window, press.key);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return face() == faceAt(press.index); }, 1000)) << press.index;
+            EXPECT_EQ(view.pickerView()->selectedIndex(), press.index);
+        }
+        EXPECT_EQ(view.lblFontName->text().count(TextSelectionView::fontDisplayName(0)), 1);
+    }
+}
+
+// A text of many lines makes the presented panel taller, so every line is in sight.
+TEST(TextSelectionController, ThePanelGrowsToShowEveryLine) {
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "sheet on a tablet" : "popover on a phone");
+        Presented presented(pad ? QSize(1024, 768) : QSize(390, 844),
+                            pad ? UIModalPresentationStyle::pageSheet : UIModalPresentationStyle::popover);
+        TextSelectionView* view = presented.panel->rootView();
+        const int before = view->height();
+        QWidget* window = &presented.window;
+        for (int line = 0; line < 5; ++line) {
+            person::typeKeys(window, "Harbour");
+            person::pressKey(window, Qt::Key_Return);
+        }
+        person::typeKeys(window, "end");
+        QTest::qWait(200);
+        EXPECT_GT(view->height(), before);
+        const QSizeF text = view->textView->sizeThatFits(QSizeF(view->textView->width(), 0));
+        EXPECT_LE(text.height(), view->textView->height() + 1) << "every line in sight";
+        EXPECT_EQ(view->textView->verticalScrollBar()->value(), 0) << "nothing scrolled away";
+        const QRect panel(view->mapTo(window, QPoint()), view->size());
+        EXPECT_TRUE(window->rect().contains(panel)) << "inside the window";
+        EXPECT_TRUE(view->btnAddText->isVisible());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -149,6 +150,23 @@ inline void typeKeys(QWidget* anyInWindow, const QString& text) {
 }
 inline void pressKey(QWidget* anyInWindow, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QTest::keyClick(windowOf(anyInWindow), key, modifiers);
+}
+
+// A turn of the wheel (`angle` in eighths of a degree: 120 a notch; negative y is towards the
+// person) at the visible middle of `widget`. It goes where the window's own hit-testing puts it
+// and on up to the first widget that takes it, as Qt passes on a wheel from the system (a
+// wheel event sent by hand would stop at the first widget).
+inline void wheel(QWidget* widget, QPoint angle, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* top = widget->window();
+    const QPoint at = visibleMiddle(widget);
+    const QPointF global = top->mapToGlobal(QPointF(at));
+    QWidget* target = top->childAt(at);
+    for (QWidget* w = target ? target : top; w; w = w->parentWidget()) {
+        QWheelEvent event(w->mapFrom(top, QPointF(at)), global, QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        event.ignore();
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted() || w->isWindow()) break;
+    }
 }
 
 }  // namespace person

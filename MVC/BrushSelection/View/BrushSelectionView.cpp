@@ -3,6 +3,7 @@
 #include "ui/Fonts.h"
 #include "ui/Palette.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QScrollBar>
@@ -27,17 +28,28 @@ double BrushSelectionView::tabWidth(double rowWidth, double widestName) {
     return rowWidth / (whole + kPartlyShownTab);
 }
 
-double BrushSelectionView::widestTabName() const {
+double BrushSelectionView::widestTabName(double points) const {
     double widest = 0;
-    const auto font = fontNamed("SourceSansPro-Bold", kTabFontSize);
+    const auto font = fontNamed("SourceSansPro-Bold", points);
     QFont measured = font ? *font : this->font();
-    if (font) setFontPoints(measured, kTabFontSize);
+    setFontPoints(measured, points);
     const QFontMetricsF metrics(measured);
     for (const BrushCategories category : kAllBrushCategories) {
         const auto raw = rawValue(category);
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(raw.data(), qsizetype(raw.size()))));
     }
     return widest;
+}
+
+double BrushSelectionView::tabPoints(double rowWidth) const {
+    const double count = double(kAllBrushCategories.size());
+    for (double points = kTabFontSize; points >= kSmallestTabFontSize; points -= 0.5)
+        if ((widestTabName(points) + 2 * kTabPadding) * count <= rowWidth) return points;
+    return kTabFontSize;
+}
+
+QSizeF BrushSelectionView::thumbnailSize(QSizeF viewport) {
+    return {std::max(1.0, (viewport.width() - 2 * kBrushSpacing) / 3), std::max(1.0, viewport.height() / 2 - kBrushSpacing)};
 }
 
 void BrushSelectionView::setup() {
@@ -72,26 +84,33 @@ void BrushSelectionView::setup() {
         [] { return int(kAllBrushCategories.size()); },
         [this](int row, QWidget* parent) { return makeTab(row, parent); },
         [this](QSizeF size) {
-            const double width = tabWidth(size.width(), widestTabName());
+            const double width = tabWidth(size.width(), widestTabName(tabPoints(size.width())));
             FlowLayoutParameters layout{FlowDirection::horizontal, {width, size.height() / 2}, 0, 0, {}};
             layout.insets = QMarginsF(0, size.height() / 4, 0, size.height() / 4);
             return layout;
         },
         [this](int row) { selectCategory(row); },
     });
-    // Thumbnails: a third of the grid wide, two to a column, scrolling sideways.
+    // Thumbnails: three whole columns in sight, two to a column, scrolling sideways.
     collectionViewBrushes->setDataSource({
         [this] { return int(shownEntries().size()); },
         [this](int row, QWidget* parent) { return makeThumbnail(row, parent); },
-        [](QSizeF size) {
-            return FlowLayoutParameters{FlowDirection::horizontal, {size.width() / 3, size.height() / 2 - kBrushSpacing},
-                                  kBrushSpacing, kBrushSpacing, {}};
-        },
+        [](QSizeF size) { return FlowLayoutParameters{FlowDirection::horizontal, thumbnailSize(size), kBrushSpacing, kBrushSpacing, {}}; },
         [this](int row) { selectBrush(row); },
     });
-    // Both rows scroll sideways: their ends fade where more lies beyond.
+    // Both rows scroll sideways: their ends fade where more lies beyond, the brushes' with a
+    // chevron.
     collectionViewNames->setEdgeFade(Qt::white);
-    collectionViewBrushes->setEdgeFade(Qt::white);
+    collectionViewBrushes->setEdgeFade(Qt::white, true);
+    collectionViewNames->viewport()->installEventFilter(this);
+}
+
+bool BrushSelectionView::eventFilter(QObject* watched, QEvent* event) {
+    // A new width may take the names to another size: the tabs are made again at it.
+    if (watched == collectionViewNames->viewport() && event->type() == QEvent::Resize &&
+        tabPoints(collectionViewNames->viewport()->width()) != shownTabPoints_)
+        QMetaObject::invokeMethod(collectionViewNames, &inkvale::FlowGrid::reloadData, Qt::QueuedConnection);
+    return View::eventFilter(watched, event);
 }
 
 void BrushSelectionView::setDelegate(BrushSelectionDelegate* delegate) {
@@ -114,7 +133,8 @@ QAbstractButton* BrushSelectionView::makeTab(int row, QWidget* parent) {
     cell->setAccessibleName(text);
     cell->setToolTip(text + " brushes");
     const bool chosen = category == currenSelCategory;
-    const double size = kTabFontSize;  // the label's own point size
+    const double size = tabPoints(collectionViewNames->viewport()->width());  // the label's own point size
+    shownTabPoints_ = size;
     if (auto font = fontNamed(chosen ? "SourceSansPro-Bold" : "SourceSansPro-Regular", size)) {
         setFontPoints(*font, size);
         cell->lblBrushName->setFont(*font);

@@ -13,6 +13,7 @@ class BrushSelectionView : public inkvale::View, public SizeOpacityOutlets {
 public:
     static constexpr int kTabRowHeight = 64;
     static constexpr double kTabFontSize = 17;  // points
+    static constexpr double kSmallestTabFontSize = 14;  // a narrow row takes the names down to this first
     static constexpr double kBrushSpacing = 10;
 
     using View::View;
@@ -22,6 +23,10 @@ public:
     // `widestName`: all tabs share the row when they fit, else as many as fit and a part of
     // the next, so the row plainly goes on.
     static double tabWidth(double rowWidth, double widestName);
+
+    // The thumbnails' size in a grid of `viewport` size: three whole columns side by side
+    // and two rows, kBrushSpacing apart.
+    static QSizeF thumbnailSize(QSizeF viewport);
 
     // Outlets (besides the size and opacity section's).
     inkvale::FlowGrid* collectionViewBrushes = nullptr;
@@ -41,11 +46,19 @@ public:
     // no chosen brush the tab shown stays.
     void showChosenBrushTab();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QAbstractButton* makeTab(int row, QWidget* parent);
     QAbstractButton* makeThumbnail(int row, QWidget* parent);
     const BrushDetailList& shownEntries() const;
-    double widestTabName() const;
+    // The widest category name at `points` in the tabs' bold face.
+    double widestTabName(double points) const;
+    // The tabs' point size in a row `rowWidth` wide: the largest from kTabFontSize down to
+    // kSmallestTabFontSize at which every tab fits, else kTabFontSize (and the row scrolls).
+    double tabPoints(double rowWidth) const;
 
     inkvale::WeakDelegate<BrushSelectionDelegate> delegate_;
+    double shownTabPoints_ = 0;  // the point size the tabs were made at
 };

@@ -29,10 +29,9 @@ void ColorSelectionView::setup() {
     colorPicker->setToolTip("Drag to choose a colour");
     colorPicker->setColor(displayP3Color(1, 1, 0), ColorMapSpace::sRGB);
     connect(colorPicker, &Control::valueChanged, this, &ColorSelectionView::handleColorChanged);
-    pickerFade_ = new QGraphicsOpacityEffect(colorPicker);
-    pickerFade_->setOpacity(0);
-    colorPicker->setGraphicsEffect(pickerFade_);
-    colorPicker->setAttribute(Qt::WA_TransparentForMouseEvents);  // until it is shown
+    // Hidden until chosen, and never inside a graphics effect: its marker casts a shadow
+    // through one of its own, and an effect inside another paints neither whole.
+    colorPicker->hide();
 
     recentColoursRow = new QWidget(this);
     recentColoursRow->setObjectName("Recent colours");
@@ -55,6 +54,8 @@ void ColorSelectionView::setup() {
         [](QSizeF size) { return FlowLayoutParameters{FlowDirection::vertical, {size.width() / 4, size.height() / 4}, 0, 0, {}}; },
         [this](int row) { selectItem(row); },
     });
+    // More presets lie below the first rows: the edge where they are hidden fades, with a chevron.
+    collectionViewColors->setEdgeFade(Qt::white, true);
 }
 
 void ColorSelectionView::resizeEvent(QResizeEvent* event) {
@@ -141,17 +142,21 @@ QAbstractButton* ColorSelectionView::makeCell(int row, QWidget* parent) {
 
 void ColorSelectionView::selectItem(int row) {
     if (row == 0) {
+        if (pickerShown_) return;
         pickerShown_ = true;
         recentColoursRow->hide();  // the picker takes the whole panel
         collectionViewColors->setAttribute(Qt::WA_TransparentForMouseEvents);
-        colorPicker->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        colorPicker->raise();
-        for (auto [effect, target] : {std::pair{gridFade_, 0.0}, std::pair{pickerFade_, 1.0}}) {
-            auto* fade = new QPropertyAnimation(effect, "opacity", this);
-            fade->setDuration(kFadeDurationMs);
-            fade->setEndValue(target);
-            fade->start(QAbstractAnimation::DeleteWhenStopped);
-        }
+        // The picker shows under the presets as they fade away, then comes to the top.
+        colorPicker->stackUnder(collectionViewColors);
+        colorPicker->show();
+        auto* fade = new QPropertyAnimation(gridFade_, "opacity", this);
+        fade->setDuration(kFadeDurationMs);
+        fade->setEndValue(0.0);
+        connect(fade, &QAbstractAnimation::finished, this, [this] {
+            collectionViewColors->hide();
+            colorPicker->raise();
+        });
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
         return;
     }
     const std::vector<QColor> colours = colorPalette();
@@ -165,4 +170,4 @@ void ColorSelectionView::handleColorChanged() {
 }
 
 double ColorSelectionView::gridAlpha() const { return gridFade_->opacity(); }
-double ColorSelectionView::pickerAlpha() const { return pickerFade_->opacity(); }
+double ColorSelectionView::pickerAlpha() const { return colorPicker->isVisibleTo(this) ? 1 : 0; }

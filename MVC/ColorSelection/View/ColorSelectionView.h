@@ -51,7 +51,6 @@ private:
     std::optional<QColor> current_;
     int recentCount_ = 0;
     QGraphicsOpacityEffect* gridFade_ = nullptr;
-    QGraphicsOpacityEffect* pickerFade_ = nullptr;
     bool pickerShown_ = false;
 };
 

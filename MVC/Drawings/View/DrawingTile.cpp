@@ -75,6 +75,7 @@ void DrawingTile::resizeEvent(QResizeEvent* event) {
 
 void DrawingTile::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
+    emit focused(this);
     update();
 }
 
@@ -112,8 +113,8 @@ void DrawingTile::paintEvent(QPaintEvent*) {
         painter.setOpacity(1);
     }
     painter.restore();
-    const bool ringed = selected_ || hasFocus();
-    painter.setPen(ringed ? QPen(palette::accent(), 2.5) : QPen(palette::systemGray4(), 1));
+    // Only the selected tile is ringed; the keyboard's tile is always the selected one.
+    painter.setPen(selected_ ? QPen(palette::accent(), 2.5) : QPen(palette::systemGray4(), 1));
     painter.drawPath(shape);
     if (current_) {
         // A small accent dot: the drawing open behind the gallery.

@@ -24,6 +24,7 @@ public:
     bool hasThumbnail() const { return !thumbnail_.isNull(); }
     void dropThumbnail();
     void setCurrent(bool current);  // the drawing open behind the gallery
+    // The one tile ringed in the accent colour (the keyboard's, when it is on a tile).
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
 
@@ -34,6 +35,8 @@ public:
 
 signals:
     void moreRequested(DrawingTile* tile);
+    // The keyboard came to this tile (a click, Tab or an arrow key): it is the one selected.
+    void focused(DrawingTile* tile);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

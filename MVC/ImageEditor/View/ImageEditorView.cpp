@@ -12,11 +12,15 @@
 #include <QGraphicsSceneWheelEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPinchGesture>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <QLineF>
 #include <QtMath>
 
 #include <cmath>
@@ -28,6 +32,9 @@ namespace image_editor {
 constexpr double kHandleDiameter = 36;
 constexpr double kHandleGap = 28;  // from the picture's top edge to the handle's edge
 constexpr double kFrameWidth = 1.5;
+constexpr double kCornerDiameter = 14;  // the corner handles as they look
+constexpr double kCornerGrab = 28;      // and as far as they take a press
+constexpr int kHintMilliseconds = 4000; // the resize hint, shown once
 constexpr int kButtonWidth = 112;
 constexpr int kButtonHeight = 44;
 constexpr int kButtonSpacing = 16;
@@ -123,6 +130,62 @@ protected:
 private:
     ImageEditorView& view_;
     mutable QSvgRenderer icon_;
+};
+
+// A corner of the picture: dragging it resizes the picture about its centre, keeping its
+// proportions (the picture's size follows the pointer's distance from the centre).
+class CornerItem : public QGraphicsObject {
+public:
+    CornerItem(ImageEditorView& view, int corner, QGraphicsItem* parent) : QGraphicsObject(parent), view_(view), corner_(corner) {
+        setAcceptedMouseButtons(Qt::LeftButton);
+        // Top-left and bottom-right lean one way, the other two the other way.
+        setCursor(corner == 0 || corner == 3 ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    }
+    int corner() const { return corner_; }  // 0 top left, 1 top right, 2 bottom left, 3 bottom right
+    QRectF boundingRect() const override {
+        const double r = kCornerGrab / 2 + 1;
+        return {-r, -r, 2 * r, 2 * r};
+    }
+    QPainterPath shape() const override {
+        QPainterPath path;
+        path.addEllipse(QPointF(0, 0), kCornerGrab / 2, kCornerGrab / 2);  // larger than it looks, to be grabbed
+        return path;
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const double r = kCornerDiameter / 2;
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0, 0, 0, 40));
+        painter->drawEllipse(QPointF(0, 1), r + 1, r + 1);  // soft shadow
+        painter->setBrush(Qt::white);
+        painter->setPen(QPen(accent(), kFrameWidth));
+        painter->drawEllipse(QPointF(0, 0), r, r);
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+        centre_ = parentItem()->mapToScene(QPointF(0, 0));
+        start_ = std::max(1.0, QLineF(centre_, event->scenePos()).length());
+        view_.handlePinchGesture(pinch(GestureState::began, 1));
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+        view_.handlePinchGesture(pinch(GestureState::changed, QLineF(centre_, event->scenePos()).length() / start_));
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        view_.handlePinchGesture(pinch(GestureState::ended, QLineF(centre_, event->scenePos()).length() / start_));
+    }
+
+private:
+    GestureRecognizer pinch(GestureState state, double scale) const {
+        GestureRecognizer g = gesture(state, centre_);
+        g.numberOfTouches = 2;
+        g.scale = scale;
+        return g;
+    }
+    ImageEditorView& view_;
+    int corner_;
+    QPointF centre_;
+    double start_ = 1;
 };
 
 // Holds the picture and the handle; its origin is the picture's centre, so it turns about
@@ -339,8 +402,17 @@ void ImageEditorView::setup() {
     imageView->setObjectName("imageView");
     rotationAnchor = new HandleItem(*this, container);
     rotationAnchor->setObjectName("rotationAnchor");
-    nameItem(imageView, tr("Picture"), tr("Drag to move the picture; pinch or Ctrl + wheel to resize it"), QAccessible::Graphic);
+    nameItem(imageView, tr("Picture"), tr("Drag to move the picture; drag a corner, pinch or Ctrl + wheel to resize it"),
+             QAccessible::Graphic);
     nameItem(rotationAnchor, tr("Turn"), tr("Drag to turn the picture"), QAccessible::Button);
+    const QString cornerNames[] = {tr("Resize from the top left corner"), tr("Resize from the top right corner"),
+                                   tr("Resize from the bottom left corner"), tr("Resize from the bottom right corner")};
+    for (int corner = 0; corner < 4; ++corner) {
+        auto* handle = new CornerItem(*this, corner, container);
+        handle->setObjectName(QStringLiteral("corner%1").arg(corner));
+        nameItem(handle, cornerNames[corner], tr("Drag to resize the picture, keeping its proportions"), QAccessible::Button);
+        corners[size_t(corner)] = handle;
+    }
     // Until the controller sizes it: 60 points, centred on the top-left corner.
     setImageSize({60, 60});
     setImageCenter({0, 0});
@@ -409,6 +481,44 @@ void ImageEditorView::setImageSize(CGSize size) {
     imageView->resize(shown);
     imageView->setPos(-shown.width() / 2, -shown.height() / 2);
     rotationAnchor->setPos(container->handleCenter());
+    for (QGraphicsObject* corner : corners)
+        if (corner) {
+            const int index = static_cast<CornerItem*>(corner)->corner();
+            corner->setPos((index % 2 ? 0.5 : -0.5) * shown.width(), (index / 2 ? 0.5 : -0.5) * shown.height());
+        }
+}
+
+CGPoint ImageEditorView::cornerCenter(int corner) const {
+    return corners[size_t(corner)] ? cg(corners[size_t(corner)]->scenePos()) : CGPoint{};
+}
+
+void ImageEditorView::showResizeHintOnce() {
+    QSettings settings;
+    if (settings.value(kResizeHintSetting).toBool() || resizeHint) return;
+    settings.setValue(kResizeHintSetting, true);
+    resizeHint = new QLabel(this);
+    resizeHint->setObjectName("resizeHint");
+    resizeHint->setText(kResizeHint);
+    resizeHint->setAccessibleName(kResizeHint);
+    resizeHint->setToolTip(tr("Drag a corner, pinch, or hold Ctrl and turn the wheel over the picture to resize it"));
+    resizeHint->setAlignment(Qt::AlignCenter);
+    resizeHint->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 170); border-radius: 16px;"
+                                             " font-size: 15px; font-weight: 600; padding: 0 16px; }"));
+    resizeHint->adjustSize();
+    resizeHint->resize(resizeHint->width(), 32);
+    resizeHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeResizeHint();
+    resizeHint->show();
+    resizeHint->raise();
+    QPointer<QLabel> hint = resizeHint;
+    QTimer::singleShot(kHintMilliseconds, this, [hint] {
+        if (hint) hint->deleteLater();
+    });
+}
+
+void ImageEditorView::placeResizeHint() {
+    if (!resizeHint) return;
+    resizeHint->move((width() - resizeHint->width()) / 2, kHintTop);
 }
 
 CGPoint ImageEditorView::handleCenter() const { return cg(rotationAnchor->scenePos()); }
@@ -481,6 +591,7 @@ void ImageEditorView::resizeEvent(QResizeEvent* event) {
     View::resizeEvent(event);
     stage->setGeometry(rect());
     stage->setSceneRect(QRectF(rect()));
+    placeResizeHint();
 }
 
 void ImageEditorView::keyPressEvent(QKeyEvent* event) {
@@ -495,6 +606,7 @@ void ImageEditorView::keyPressEvent(QKeyEvent* event) {
 void ImageEditorView::showEvent(QShowEvent* event) {
     View::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+    showResizeHintOnce();
 }
 
 void ImageEditorView::updateButtons() {

@@ -10,10 +10,13 @@
 
 #include <QGraphicsView>
 #include <QImage>
+#include <QPointer>
 
+#include <array>
 #include <memory>
 
 class MLTexture;
+class QLabel;
 class QPushButton;
 
 namespace inkvale {
@@ -52,6 +55,15 @@ public:
     image_editor::PictureItem* imageView = nullptr;       // shows the picture
     image_editor::ContainerItem* container = nullptr;     // holds the picture; moved, pinched and turned
     image_editor::HandleItem* rotationAnchor = nullptr;   // the rotation handle
+    // The corner handles (top left, top right, bottom left, bottom right): a drag resizes the
+    // picture about its centre, keeping its proportions.
+    std::array<QGraphicsObject*, 4> corners{};
+    // "Ctrl+wheel to resize", over the screen the first time a picture is placed (then never
+    // again: kept in QSettings under kResizeHintSetting); nothing once it has gone.
+    QPointer<QLabel> resizeHint;
+    static constexpr const char* kResizeHint = "Ctrl+wheel to resize";
+    static constexpr const char* kResizeHintSetting = "hints/ctrlWheelResizeShown";
+    static constexpr int kHintTop = 24;
     QGraphicsView* stage = nullptr;
     QPushButton* btnCancel = nullptr;
     QPushButton* btnDone = nullptr;
@@ -73,6 +85,8 @@ public:
     void setImageSize(CGSize size);
     // The handle's centre in this view's coordinates.
     CGPoint handleCenter() const;
+    // A corner handle's centre (0 top left … 3 bottom right) in this view's coordinates.
+    CGPoint cornerCenter(int corner) const;
 
     // "handlePanGesture:", "handlePinchGesture:" and "handleRotationGesture:"; locations are
     // in this view's coordinates.
@@ -95,6 +109,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showResizeHintOnce();
+    void placeResizeHint();
     template <class MapToTarget>
     ImagePlacement placementThrough(MapToTarget map) const;
     void updateButtons();

@@ -15,6 +15,8 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -24,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace inkvale;
@@ -140,15 +143,36 @@ void TextSelectionView::setup() {
                                 .arg(kSystemGray4.name())
                                 .arg(kTextViewCornerRadius));
     textView->setPlaceholder(QString("Type your text"));
-    textView->setMinimumHeight(56);
+    textView->setMinimumHeight(kTextViewMinimumHeight);
     setFocusProxy(textView);  // the panel's keyboard goes to the text at once
     column->addWidget(textView, 1);
+    // Every line of the text stays in sight: the panel grows with it (as far as the window lets it).
+    connect(textView, &QTextEdit::textChanged, this, &TextSelectionView::fitTextView);
 
-    // The font picker.
+    // The font picker, and the picked face's name under it. The wheel and Left and Right
+    // (once the picker has the keyboard, by a click or Tab) turn it a face at a time.
     auto* picker = new CollectionPickerView(this);
     picker->setFixedHeight(kPickerHeight);
-    column->addWidget(picker);
+    picker->setFocusPolicy(Qt::StrongFocus);
+    auto* pickerColumn = new QVBoxLayout;
+    pickerColumn->setSpacing(0);  // the name belongs to the picker above it
+    pickerColumn->addWidget(picker);
+    lblFontName = new QLabel(this);
+    lblFontName->setObjectName("lblFontName");
+    lblFontName->setAlignment(Qt::AlignCenter);
+    lblFontName->setTextFormat(Qt::PlainText);
+    lblFontName->setToolTip("The face the text is set in");
+    QFont nameFont = lblFontName->font();
+    nameFont.setPixelSize(12);
+    lblFontName->setFont(nameFont);
+    QPalette nameColours = lblFontName->palette();
+    nameColours.setColor(QPalette::WindowText, kMutedGrey);
+    lblFontName->setPalette(nameColours);
+    pickerColumn->addWidget(lblFontName);
+    column->addLayout(pickerColumn);
     setPickerView(picker);
+    picker->installEventFilter(this);
+    picker->collectionView()->installEventFilter(this);
 
     // The size fader and its percentage.
     auto* sizeRow = new QHBoxLayout;
@@ -250,7 +274,7 @@ void TextSelectionView::setPickerView(CollectionPickerView* picker) {
     const bool pad = pad_;
     picker->setObjectName("pickerView");
     picker->setAccessibleName("Font");
-    picker->setToolTip("Font");
+    picker->setToolTip("Font: turn with the wheel, or Left and Right");
     picker->cellSpacing = pad ? kCellSpacingPad : kCellSpacingPhone;
     picker->cellSize = pad ? kCellSizePad : kCellSizePhone;
     if (!pickerSource_) pickerSource_ = std::make_shared<FontPickerSource>(this);
@@ -266,6 +290,7 @@ void TextSelectionView::makeColorSlider() {
     slider->setToolTip("Text colour");
     colorSlider_ = slider;
     placeColorSlider();
+    slider->setColor(textView->color());  // it starts on the text's colour
     slider->show();
     connect(slider, &Control::valueChanged, this, &TextSelectionView::changedColor);
 }
@@ -280,7 +305,67 @@ void TextSelectionView::placeColorSlider() {
 bool TextSelectionView::eventFilter(QObject* watched, QEvent* event) {
     // The slider keeps its inset frame when the panel is laid out again (a new size).
     if (watched == viewColor && event->type() == QEvent::Resize) placeColorSlider();
+    const bool picker = pickerView_ && (watched == pickerView_ || watched == pickerView_->collectionView());
+    if (picker && event->type() == QEvent::Wheel) {
+        // A notch (120) a face; down or right is the next one. A touchpad's small steps add up.
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint angle = wheel->angleDelta();
+        wheelAngle_ += std::abs(angle.y()) >= std::abs(angle.x()) ? -angle.y() : angle.x();
+        const int steps = wheelAngle_ / 120;
+        wheelAngle_ -= steps * 120;
+        if (steps != 0) turnFontPicker(steps);
+        event->accept();
+        return true;
+    }
+    if (watched == pickerView_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) {
+            turnFontPicker(key->key() == Qt::Key_Right ? 1 : -1);
+            return true;
+        }
+    }
+    if (watched == pickerView_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) showFontName();
     return View::eventFilter(watched, event);
+}
+
+void TextSelectionView::turnFontPicker(int steps) {
+    if (!pickerView_ || numberOfFonts() == 0) return;
+    const int index = std::clamp(pickerView_->selectedIndex() + steps, 0, numberOfFonts() - 1);
+    if (index != pickerView_->selectedIndex()) pickerView_->selectItem(index, true);
+}
+
+QString TextSelectionView::fontDisplayName(int index) {
+    const QString name = fontNameAt(index);
+    const auto font = fontNamed(name, 12);
+    return font && !font->families().isEmpty() ? font->families().front() : name;
+}
+
+void TextSelectionView::showFontName() {
+    const QString shown = pickerView_ ? fontDisplayName(pickerView_->selectedIndex()) : QString();
+    // With the keyboard on the picker, the name shows in the accent colour between the arrows
+    // that turn it.
+    const bool keys = pickerView_ && pickerView_->hasFocus();
+    lblFontName->setText(keys ? QStringLiteral("\u2039  %1  \u203A").arg(shown) : shown);
+    lblFontName->setAccessibleName(QStringLiteral("Font: %1").arg(shown));
+    QPalette colours = lblFontName->palette();
+    colours.setColor(QPalette::WindowText, keys ? kAccent : kMutedGrey);
+    lblFontName->setPalette(colours);
+    if (pickerView_) pickerView_->setAccessibleDescription(shown);
+}
+
+void TextSelectionView::fitTextView() {
+    const int needed = int(std::ceil(textView->sizeThatFits(QSizeF(textView->width(), 0)).height()));
+    if (needed == textHeight_) return;
+    textHeight_ = needed;
+    emit textHeightChanged();
+}
+
+int TextSelectionView::heightForText() const {
+    QLayout* column = layout();
+    if (!column) return height();
+    const int others = column->minimumSize().height() - textView->minimumHeight();
+    const int text = int(std::ceil(textView->sizeThatFits(QSizeF(textView->width(), 0)).height())) + 2;  // its border
+    return others + std::max(textView->minimumHeight(), text);
 }
 
 // -- Actions ---------------------------------------------------------------------------
@@ -289,6 +374,7 @@ void TextSelectionView::sliderSizeValueDidChange() {
     const double value = sliderSize->value();
     lblSize->setText(QString::number(int(std::trunc(value * 100))) + "%");
     textView->setFont(textView->fontName(), value * kPointsPerSize);
+    fitTextView();
 }
 
 void TextSelectionView::changedColor() {
@@ -324,4 +410,6 @@ void TextSelectionView::didSelectFont(int index) {
     if (name.isEmpty()) return;
     platform::log(("Selected item: " + name).toStdString());
     textView->setFont(name, textView->fontPointSize());
+    showFontName();
+    fitTextView();  // another face may wrap the text into more lines
 }

@@ -50,6 +50,7 @@ public:
     static constexpr double kColorSliderInsetX = 12;
     static constexpr double kColorSliderInsetY = 3;
     static inline const QString kSampleText = "Draw Text";
+    static constexpr int kTextViewMinimumHeight = 56;
 
     void setup() override;
     bool padIdiom() const { return pad_; }
@@ -58,6 +59,7 @@ public:
     inkvale::CollectionPickerView* pickerView() const { return pickerView_; }
     // Configures the picker as the font picker, with this view as its data source and delegate.
     void setPickerView(inkvale::CollectionPickerView* picker);
+    QLabel* lblFontName = nullptr;  // the picked face's name, under the picker
     inkvale::LiveFaderView* sliderSize = nullptr;
     QLabel* lblSize = nullptr;
     PlaceholderTextView* textView = nullptr;
@@ -82,6 +84,18 @@ public:
     // The font picker's data and selection.
     int numberOfFonts() const;
     void didSelectFont(int index);
+    // The next face (+1) or the one before (-1), as the wheel and Left and Right turn the picker.
+    void turnFontPicker(int steps);
+    // The name a face is shown under (its family, as the font file names it).
+    static QString fontDisplayName(int index);
+
+    // The panel's height that shows every line of the text at the view's width (the other
+    // controls at their sizes); the controller grows the panel to it.
+    int heightForText() const;
+
+signals:
+    // The text's lines changed in number: the panel may need another height.
+    void textHeightChanged();
 
 private:
     class FontPickerSource;
@@ -90,7 +104,12 @@ private:
     void align(TextAlignment alignment);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    void fitTextView();
+    void showFontName();
+
     bool pad_;
+    int wheelAngle_ = 0;  // what the wheel turned short of a whole notch
+    int textHeight_ = 0;   // the text view's height that shows every line
     inkvale::CollectionPickerView* pickerView_ = nullptr;
     std::shared_ptr<FontPickerSource> pickerSource_;
     inkvale::ColorSlider* colorSlider_ = nullptr;  // a child of viewColor
