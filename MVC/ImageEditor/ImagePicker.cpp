@@ -13,6 +13,9 @@ ImagePicker::ImagePicker(QObject* parent, std::shared_ptr<Permissions> permissio
       permissions_(permissions ? std::move(permissions) : defaultPermissions()) {
     controller->sourceType = UIImagePickerControllerSourceType::photoLibrary;
     controller->delegate = this;
+    connect(controller.get(), &ImagePickerController::loading, this, [this](bool busy) {
+        if (auto* target = delegate.get()) target->pictureLoading(busy);
+    });
 }
 
 ImagePicker::~ImagePicker() = default;
@@ -71,10 +74,12 @@ void ImagePicker::handleGalleryAuthorization(AuthorizationStatus status) {
 void ImagePicker::didFinishPickingMediaWithInfo(ImagePickerController& picker, const QVariantMap& info) {
     picker.dismiss(true);
     std::optional<QImage> picture;
+    bool original = false;
     for (const QString& key : {UIImagePickerControllerEditedImage, UIImagePickerControllerOriginalImage}) {
         const QVariant entry = info.value(key);
         if (entry.canConvert<QImage>() && !entry.value<QImage>().isNull()) {
             picture = entry.value<QImage>();
+            original = key == UIImagePickerControllerOriginalImage;
             break;
         }
     }
@@ -84,7 +89,12 @@ void ImagePicker::didFinishPickingMediaWithInfo(ImagePickerController& picker, c
         return;
     }
     selectedImage = *picture;
-    if (auto* target = delegate.get()) target->didPickImage(*picture);
+    // The PNG data is of the original picture.
+    const QByteArray png = original ? info.value(ImagePickerControllerPNGData).toByteArray() : QByteArray();
+    if (auto* target = delegate.get()) {
+        if (png.isEmpty()) target->didPickImage(*picture);
+        else target->didPickPicture(*picture, png);
+    }
 }
 
 void ImagePicker::didCancel(ImagePickerController& picker) {

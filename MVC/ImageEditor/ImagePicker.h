@@ -21,6 +21,14 @@ class ImagePickerDelegate {
 public:
     virtual ~ImagePickerDelegate() = default;
     virtual void didPickImage(const QImage& image) = 0;
+    // The picture with its PNG data, made off the GUI thread: a screen that needs the PNG
+    // takes it from here instead of encoding the picture again.
+    virtual void didPickPicture(const QImage& image, const QByteArray& png) {
+        (void)png;
+        didPickImage(image);
+    }
+    // A picked file is being read (true) or no longer is (false): a slow one may show progress.
+    virtual void pictureLoading(bool busy) { (void)busy; }
     virtual void didCancelPicking() = 0;
     virtual void cameraAccessRefused() = 0;
     virtual void galleryAccessRefused() = 0;

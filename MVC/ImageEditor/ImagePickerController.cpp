@@ -4,7 +4,9 @@
 
 #include <QCamera>
 #include <QCloseEvent>
+#include <QBuffer>
 #include <QFileDialog>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QImageCapture>
 #include <QImageReader>
@@ -131,12 +133,46 @@ ImagePickerController::ImagePickerController(QObject* parent) : QObject(parent) 
 
 ImagePickerController::~ImagePickerController() {
     if (shown_) shown_->deleteLater();
+    if (reading_) {
+        reading_->disconnect(this);
+        reading_->waitForFinished();  // the worker holds nothing of this controller
+    }
 }
 
 QString ImagePickerController::imageNameFilter() {
     QStringList patterns;
     for (const QByteArray& suffix : QImageReader::supportedImageFormats()) patterns << "*." + QString::fromLatin1(suffix);
     return tr("Pictures (%1)").arg(patterns.join(' '));
+}
+
+QVariantMap ImagePickerController::loadForPlacement(const QString& path) {
+    QVariantMap info = infoForFile(path);
+    const QImage picture = info.value(UIImagePickerControllerOriginalImage).value<QImage>();
+    if (picture.isNull()) return info;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.save(&buffer, "PNG")) info.insert(ImagePickerControllerPNGData, png);
+    return info;
+}
+
+bool ImagePickerController::isLoading() const { return reading_ && reading_->isRunning(); }
+
+void ImagePickerController::load(const QString& path) {
+    // The dialog goes at once; reading, decoding, scaling and encoding a large picture take
+    // seconds, and run on a worker while the screen stays live.
+    dismiss(true);
+    if (!reading_) {
+        reading_ = new QFutureWatcher<QVariantMap>(this);
+        connect(reading_, &QFutureWatcher<QVariantMap>::finished, this, [this] {
+            const QVariantMap info = reading_->future().result();
+            emit loading(false);
+            finish(info);
+        });
+    }
+    if (reading_->isRunning()) return;  // one picture at a time
+    emit loading(true);
+    reading_->setFuture(QtConcurrent::run([path] { return loadForPlacement(path); }));
 }
 
 QVariantMap ImagePickerController::infoForFile(const QString& path) {
@@ -163,7 +199,8 @@ void ImagePickerController::present(QWidget* window) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { finish(infoForFile(path)); });
+    // Queued: the dialog has closed when the reading starts.
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) { load(path); }, Qt::QueuedConnection);
     connect(dialog, &QFileDialog::rejected, this, &ImagePickerController::cancel);
     shown_ = dialog;
     dialog->open();

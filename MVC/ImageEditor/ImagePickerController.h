@@ -6,6 +6,7 @@
 // file was no usable picture.
 #include "ui/WeakDelegate.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointer>
 #include <QVariantMap>
@@ -27,6 +28,8 @@ inline const QString UIImagePickerControllerEditedImage = QStringLiteral("UIImag
 inline const QString UIImagePickerControllerOriginalImage = QStringLiteral("UIImagePickerControllerOriginalImage");
 // Our own: why the picked file gave no picture (a message for the person).
 inline const QString ImagePickerControllerErrorDescription = QStringLiteral("InkvaleImagePickerErrorDescription");
+// Our own: the picture as PNG data (QByteArray), made where the picture was read.
+inline const QString ImagePickerControllerPNGData = QStringLiteral("InkvaleImagePickerPNGData");
 
 class ImagePickerController;
 
@@ -87,11 +90,22 @@ public:
     static QString imageNameFilter();
     // Reads a picked file into the info map the delegate receives.
     static QVariantMap infoForFile(const QString& path);
+    // infoForFile with the picture's PNG data as well: the whole of what placing a picked file
+    // takes before it reaches the screen. Safe on any thread.
+    static QVariantMap loadForPlacement(const QString& path);
+    // Whether a picked file is being read (on a worker thread, the file dialog gone).
+    bool isLoading() const;
+
+signals:
+    // A picked file is being read (true), or its reading ended (false), before the answer.
+    void loading(bool busy);
 
 private:
+    void load(const QString& path);
     void finish(const QVariantMap& info);
     void cancel();
     QPointer<QWidget> shown_;
+    QFutureWatcher<QVariantMap>* reading_ = nullptr;
 };
 
 }  // namespace inkvale

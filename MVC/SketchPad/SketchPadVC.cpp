@@ -32,6 +32,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -469,16 +470,32 @@ void SketchPadVC::didAddTextWithImage(const QImage& image) { openImageEditor(ima
 
 void SketchPadVC::didPickImage(const QImage& image) { openImageEditor(image, true); }
 
+void SketchPadVC::didPickPicture(const QImage& image, const QByteArray& png) { openImageEditor(image, true, png); }
+
+void SketchPadVC::pictureLoading(bool busy) {
+    sketchpad::OpeningProgress* progress = rootView()->pictureProgress;
+    ++pictureLoads_;
+    if (!busy) {
+        progress->report(1);
+        return;
+    }
+    progress->report(0);
+    // A quick picture shows nothing; a slow one the card, until it is read.
+    QTimer::singleShot(sketchpad::OpeningProgress::kShowAfterMs, this, [this, load = pictureLoads_] {
+        if (load == pictureLoads_) rootView()->pictureProgress->showNow();
+    });
+}
+
 void SketchPadVC::didCancelPicking() { platform::log("Cancelled the selection"); }
 
-void SketchPadVC::openImageEditor(const QImage& image, bool isScaleGesture) {
+void SketchPadVC::openImageEditor(const QImage& image, bool isScaleGesture, const QByteArray& madePNG) {
     SketchPadView* v = rootView();
     v->hideBrushContainer();
     std::shared_ptr<MLTexture> texture;
-    QByteArray png;
+    QByteArray png = madePNG;
     QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG")) {
+    if (png.isEmpty()) buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || (madePNG.isEmpty() && !image.save(&buffer, "PNG"))) {
         platform::log("The picture gave no PNG data");
     } else if (auto canvas = v->canvas()) {
         try {

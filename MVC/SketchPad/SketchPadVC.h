@@ -100,11 +100,15 @@ public:
 
     // ---- pictures
     void didPickImage(const QImage& image) override;
+    void didPickPicture(const QImage& image, const QByteArray& png) override;
+    // "Opening the picture…" once a picked file has been read for OpeningProgress::kShowAfterMs.
+    void pictureLoading(bool busy) override;
     void didCancelPicking() override;
     void cameraAccessRefused() override;
     void galleryAccessRefused() override;
     // Hides the bars and opens the placement screen for `image` (pinch scaling for photos).
-    void openImageEditor(const QImage& image, bool isScaleGesture);
+    // `png`: the picture's PNG data when it was made already (else it is made here).
+    void openImageEditor(const QImage& image, bool isScaleGesture, const QByteArray& png = {});
     void didCancelImageSelection() override;
     void didFinishImageSelection(std::shared_ptr<MLTexture> texture, inkvale::ViewControllerBase* from) override;
 
@@ -138,6 +142,7 @@ private:
     std::shared_ptr<inkvale::APOrientationManager> orientationManager_;
     // The brush picker while it is open: its size and opacity are the catalog brushes'.
     QPointer<inkvale::ViewControllerBase> brushPanel_;
+    int pictureLoads_ = 0;  // counts the starts and ends of picture readings, so a late timer shows nothing
 };
 
 // The "Main" storyboard's navigation container: it shows its root screen, the drawing screen.

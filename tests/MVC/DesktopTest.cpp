@@ -2,11 +2,16 @@
 // own size, opacity and colour across a switch and a restart, and "[", "]", Shift+"[" and
 // Shift+"]" step them.
 #include "Keeping/DrawingLibrary.h"
+#include "colormap/ColorMapView.h"
 #include "SketchPadScreenFixture.h"
 #include "View/KeyboardShortcutsVC.h"
 #include "View/PaperNavigation.h"
 
 #include <QDir>
+#include <QScreen>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QMenu>
@@ -383,6 +388,128 @@ TEST_F(DesktopTest, ADesktopSaysWhatIsWrongWithTheCameraNotToOpenSettings) {
     EXPECT_FALSE(alert->message().contains("Settings"));
     key(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+}
+
+// A picture of 12000 × 9000: the file dialog is gone as soon as the file is chosen, the screen
+// stays live while the picture is read and scaled on a worker, and the progress card shows
+// once the reading has taken half a second; then the placement screen shows the picture.
+TEST_F(DesktopTest, ALargePictureIsReadOffTheScreensThreadWithTheProgressCard) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("harbour.jpg");
+    {
+        QImage large(12000, 9000, QImage::Format_RGB32);
+        QPainter painter(&large);
+        painter.fillRect(large.rect(), QColor(40, 90, 160));
+        painter.fillRect(QRect(0, 0, 6000, 9000), QColor(200, 60, 60));
+        painter.end();
+        ASSERT_TRUE(large.save(path, "JPEG", 90));
+    }
+    open();
+    openDrawer();
+    permissions->library = AuthorizationStatus::authorized;
+    person::click(option(2));
+    auto* menu = presented<UIAlertController>();
+    ASSERT_NE(menu, nullptr);
+    tapAction(menu, "Gallery");
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) dialog = found;
+        return dialog != nullptr;
+    }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, path);
+    const QPointer<QFileDialog> chosen = dialog;
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!chosen || !chosen->isVisible()) << "the dialog closes at once";
+    EXPECT_EQ(presented<ImageEditorVC>(), nullptr) << "the picture is still being read, while the screen goes on";
+
+    // While the picture is read the screen's event loop runs: the card comes by a timer.
+    QWidget* card = view()->pictureProgress;
+    QElapsedTimer reading;
+    reading.start();
+    bool cardShown = false;
+    qint64 cardAt = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (card->isVisible() && !cardShown) {
+            cardShown = true;
+            cardAt = reading.elapsed();
+        }
+        return presented<ImageEditorVC>() != nullptr;
+    }, 60000));
+    EXPECT_TRUE(cardShown) << "reading took " << reading.elapsed() << " ms without the card";
+    EXPECT_GE(cardAt, 400) << "not before half a second";
+    EXPECT_EQ(card->accessibleName(), "Opening the picture");
+    EXPECT_FALSE(card->isVisible()) << "the card goes when the picture is there";
+    ImageEditorVC* editor = presented<ImageEditorVC>();
+    ASSERT_NE(editor->texture, nullptr);
+    EXPECT_NEAR(editor->texture->size().width / editor->texture->size().height, 12000.0 / 9000.0, 1e-3);
+    key(Qt::Key_Escape);
+}
+
+// The "Choose any colour" picker over a drawing: nothing of the drawing shows through the
+// panel, and Qt reports no painter at work twice on one device while it fades in and is used.
+TEST_F(DesktopTest, TheColourPickerIsOpaqueAndPaintsWithoutPainterWarnings) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+    });
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        // Wide strokes over the lower part of the paper, where the panel opens.
+        for (int i = 0; i < 48; ++i) key(Qt::Key_BracketRight);
+        QWidget* surface = view()->drawingArea->viewport();
+        for (int y = surface->height() / 3; y < surface->height(); y += 30)
+            person::drag(surface, {QPoint(10, y), QPoint(surface->width() - 10, y + 5)}, Qt::LeftButton, 6);
+        QTest::qWait(200);
+        openDrawer();
+        person::click(view()->findChild<QAbstractButton*>("btnColor"));
+        auto* panel = presented<ColorSelectionVC>();
+        ASSERT_NE(panel, nullptr);
+        QTest::qWait(150);
+        // The panel's margin, all around the picker, before and after the picker is chosen.
+        QWidget* content = panel->view();
+        const QRect shown(content->mapTo(window.get(), QPoint()), content->size());
+        std::vector<QPoint> margin;
+        for (int y = shown.top() + 12; y < shown.bottom() - 12; y += 6) margin.push_back({shown.left() + 3, y});
+        for (int x = shown.left() + 12; x < shown.right() - 12; x += 6) margin.push_back({x, shown.bottom() - 2});
+        // What lies there without the panel.
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+        QTest::qWait(150);
+        const QImage under = window->screen()->grabWindow(window->winId()).toImage();
+        person::click(view()->findChild<QAbstractButton*>("btnColor"));
+        panel = presented<ColorSelectionVC>();
+        ASSERT_NE(panel, nullptr);
+        QTest::qWait(150);
+        ASSERT_EQ(QRect(panel->view()->mapTo(window.get(), QPoint()), panel->view()->size()), shown);
+        int inkedUnder = 0;
+        for (const QPoint& p : margin) inkedUnder += qGray(under.pixel(p)) < 200;
+        ASSERT_GT(inkedUnder, int(margin.size()) / 4) << "the drawing lies under the panel's edge";
+
+        person::click(panel->rootView()->collectionViewColors->cellForItem(0));
+        QTest::qWait(ColorSelectionView::kFadeDurationMs + 250);
+        ASSERT_TRUE(panel->rootView()->isPickerShown());
+        // Drag the brightness once, as a person trying it would.
+        ColorMapView* disc = panel->rootView()->colorPicker->colorMap();
+        person::drag(disc, {disc->rect().center(), disc->rect().center() + QPoint(15, 10)}, Qt::LeftButton, 4);
+        QTest::qWait(150);
+        const QImage over = window->screen()->grabWindow(window->winId()).toImage();
+        int showingThrough = 0;
+        for (const QPoint& p : margin) showingThrough += qGray(over.pixel(p)) < 235;
+        EXPECT_EQ(showingThrough, 0) << "of " << margin.size() << " points of the panel's margin";
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter("paint", Qt::CaseInsensitive).isEmpty()) << warnings.join("\n").toStdString();
 }
 
 TEST_F(DesktopTest, F1AndQuestionMarkShowEveryRegisteredKey) {

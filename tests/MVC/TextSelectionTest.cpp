@@ -451,6 +451,8 @@ TEST(TextSelectionView, TheFacePickerNamesItsFaceAndTurnsByWheelAndKeys) {
     for (const bool pad : {false, true}) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
         Panel panel(pad);
+        panel.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel.window));
         TextSelectionView& view = *panel.view;
         auto face = [&] { return view.textView->fontName(); };
         auto faceAt = [](int index) { return QString(textStampFonts()[size_t(index)].postScriptName); };

@@ -16,6 +16,7 @@
 #include <memory>
 
 class MLTexture;
+class QGraphicsObject;
 class QLabel;
 class QPushButton;
 

@@ -108,8 +108,20 @@ void OpeningProgress::report(double fraction) {
     repaint();
 }
 
+void OpeningProgress::setMessage(const QString& text, const QString& accessibleName, const QString& toolTip) {
+    findChild<QLabel*>("openingProgressLabel")->setText(text);
+    setAccessibleName(accessibleName);
+    setToolTip(toolTip);
+    findChild<QProgressBar*>("openingProgressBar")->setAccessibleName(accessibleName);
+}
+
+void OpeningProgress::setBusy(bool busy) {
+    findChild<QProgressBar*>("openingProgressBar")->setRange(0, busy ? 0 : 1000);
+}
+
 void OpeningProgress::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Qt::white);  // paper, until the drawing is shown
+    // Paper, until the drawing is shown; for other work, a faint shade over the screen.
+    QPainter(this).fillRect(rect(), covers_ ? QColor(Qt::white) : QColor(0, 0, 0, 40));
 }
 
 }  // namespace sketchpad

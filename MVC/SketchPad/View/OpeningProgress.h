@@ -24,6 +24,13 @@ public:
     // Shows at once, as a slow opening would (for pictures and tests).
     void showNow();
 
+    // The same card for other slow work: its words, its name and its tooltip; whether it hides
+    // the screen behind paper white (else the screen stays in sight under a faint shade); and
+    // a bar that runs without a measure (busy) for work that cannot tell how far it is.
+    void setMessage(const QString& text, const QString& accessibleName, const QString& toolTip);
+    void setCoversScreen(bool covers) { covers_ = covers; }
+    void setBusy(bool busy);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -32,6 +39,7 @@ private:
 
     QElapsedTimer clock_;
     double fraction_ = 0;
+    bool covers_ = true;
 };
 
 }  // namespace sketchpad

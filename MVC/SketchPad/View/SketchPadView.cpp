@@ -73,6 +73,11 @@ void SketchPadView::setup() {
     drawingArea->setAccessibleName("Drawing");
     drawingArea->setToolTip("Drawing");
     openingProgress = new sketchpad::OpeningProgress(this);
+    pictureProgress = new sketchpad::OpeningProgress(this);
+    pictureProgress->setObjectName("pictureProgress");
+    pictureProgress->setMessage("Opening the picture…", "Opening the picture", "Inkvale is reading the picture you chose");
+    pictureProgress->setCoversScreen(false);
+    pictureProgress->setBusy(true);
     brushStabiliser = std::clamp(QSettings().value(kStabiliserSetting, 0.0).toDouble(), 0.0, 1.0);
     {
         const ToolSetting start = toolsettings::kept(brushSelectionType);

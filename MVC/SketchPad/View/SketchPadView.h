@@ -107,6 +107,8 @@ public:
     DrawingArea* drawingArea = nullptr;
     // Shown over everything while a drawing that takes long to open is being opened.
     sketchpad::OpeningProgress* openingProgress = nullptr;
+    // "Opening the picture…" while a picked picture is read, after OpeningProgress::kShowAfterMs.
+    sketchpad::OpeningProgress* pictureProgress = nullptr;
     PanRotateZoomImageView* viewDrawingHolder = nullptr;
     VectorDrawView* shapesDrawView = nullptr;
     // The painting canvas; nothing until the drawing area has its first size.

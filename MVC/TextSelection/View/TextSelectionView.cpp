@@ -40,7 +40,7 @@ const QColor kMutedGrey = palette::mutedGrey();
 
 constexpr int kMargin = 14;
 constexpr int kSpacing = 10;
-constexpr int kPickerHeight = 52;
+constexpr int kPickerHeight = 44;  // and the face's name under it
 constexpr int kFaderHeight = 30;
 constexpr int kSizeLabelWidth = 48;
 constexpr int kColorRowHeight = 36;

@@ -50,7 +50,7 @@ public:
     static constexpr double kColorSliderInsetX = 12;
     static constexpr double kColorSliderInsetY = 3;
     static inline const QString kSampleText = "Draw Text";
-    static constexpr int kTextViewMinimumHeight = 56;
+    static constexpr int kTextViewMinimumHeight = 44;  // grows with the text
 
     void setup() override;
     bool padIdiom() const { return pad_; }
