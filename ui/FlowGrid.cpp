@@ -78,7 +78,7 @@ protected:
         case Qt::RightEdge: tip = QPointF(r.right() - 5, r.center().y()); a = tip + QPointF(-depth, -half); b = tip + QPointF(-depth, half); break;
         }
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette::mutedGrey(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(palette::accent(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(QPolygonF({a, tip, b}));
     }
 

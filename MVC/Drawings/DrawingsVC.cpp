@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,7 @@ void DrawingsVC::viewDidLoad() {
             connect(tile, &DrawingTile::focused, this, [this](DrawingTile* focused) {
                 if (focused->id() != selected_) select(focused->id());
             });
+            tile->installEventFilter(this);
             return tile;
         },
         [](QSizeF viewport) { return DrawingsView::tileLayout(viewport); },
@@ -293,6 +295,36 @@ void DrawingsVC::updateThumbnails() {
         }
     }
     for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) thumbnails_->request(*it);
+}
+
+bool DrawingsVC::eventFilter(QObject* watched, QEvent* event) {
+    auto* tile = qobject_cast<DrawingTile*>(watched);
+    if (!tile || event->type() != QEvent::KeyPress || !isViewLoaded()) return ViewController::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    FlowGrid* grid = rootView()->grid;
+    int index = -1;
+    for (int i = 0; i < grid->numberOfItems(); ++i)
+        if (grid->cellForItem(i) == tile) index = i;
+    if (index < 0) return false;
+    // Tiles in a row share their top.
+    int perRow = 0;
+    while (perRow < grid->numberOfItems() && qFuzzyCompare(grid->frameForItem(perRow).top() + 1, grid->frameForItem(0).top() + 1)) ++perRow;
+    perRow = std::max(1, perRow);
+    int target = index;
+    switch (key->key()) {
+        case Qt::Key_Left: target = index - 1; break;
+        case Qt::Key_Right: target = index + 1; break;
+        case Qt::Key_Up: target = index - perRow; break;
+        case Qt::Key_Down: target = index + perRow; break;
+        default: return false;
+    }
+    if (auto* next = static_cast<DrawingTile*>(grid->cellForItem(target))) {
+        select(next->id());
+        next->setFocus(Qt::TabFocusReason);
+        grid->ensureWidgetVisible(next);
+    }
+    return true;  // at an edge the choice stays where it is
 }
 
 void DrawingsVC::select(const QString& id) {

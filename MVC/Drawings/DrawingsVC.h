@@ -73,6 +73,9 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The arrow keys on a tile move the choice (and the keyboard) to the tile beside it, above
+    // or below it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void reload();

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSet>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -583,6 +584,42 @@ TEST_F(DrawingsFlowTest, TheDeleteAlertSaysWhetherTheDrawingGoesToTheTrash) {
     }
 }
 
+// At a phone's size and a tablet's, the "Drawings" screen leaves nothing of itself on the
+// drawing screen once it has closed, also after the brush picker opened beside where it was.
+TEST_F(DrawingsFlowTest, NothingOfTheDrawingsScreenStaysOnScreenAfterItCloses) {
+    for (const QSize size : {QSize(390, 844), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        QTemporaryDir data;
+        App app(data.path(), size);
+        ASSERT_TRUE(app.ready());
+        auto grab = [&] {
+            QTest::qWait(400);
+            return app.top()->screen()->grabWindow(app.top()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        auto differing = [](const QImage& a, const QImage& b) {
+            int count = 0;
+            for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+                for (int x = 0; x < std::min(a.width(), b.width()); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+            return count;
+        };
+        const QImage before = grab();
+        for (int round = 0; round < 2; ++round) {
+            app.key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() != nullptr; }, 3000));
+            QTest::qWait(300);
+            app.click(app.named("Close"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app.drawings() == nullptr; }, 3000));
+            EXPECT_LT(differing(before, grab()), 50) << "round " << round;
+        }
+        // The brush picker opens and closes beside where the screen's title and tiles were.
+        app.click(app.view()->findChild<QAbstractButton*>("btnOptionsDrawer"));
+        QTest::qWait(400);
+        app.key(Qt::Key_Escape);
+        const QImage after = grab();
+        if (qEnvironmentVariableIsSet("INKVALE_GRAB_DIR")) after.save(qEnvironmentVariable("INKVALE_GRAB_DIR") + QStringLiteral("/after-drawings-%1.png").arg(size.width()));
+    }
+}
+
 // One tile looks chosen at a time: the keyboard's, after arrow keys and after a duplicate.
 TEST_F(DrawingsFlowTest, OneTileIsRingedAfterArrowKeysAndADuplicate) {
     App app(scratch.filePath("data"), {1024, 768});
@@ -603,11 +640,15 @@ TEST_F(DrawingsFlowTest, OneTileIsRingedAfterArrowKeysAndADuplicate) {
         return tile ? tile->title() : QString();
     };
     ASSERT_EQ(ringed().size(), 1) << ringed().join(", ").toStdString();
-    for (const Qt::Key arrow : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+    QStringList visited{ringed().front()};
+    for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up}) {
         app.key(arrow);
         ASSERT_EQ(ringed().size(), 1) << ringed().join(", ").toStdString();
         EXPECT_EQ(ringed().front(), focused()) << "the ringed tile is the keyboard's";
+        visited << ringed().front();
     }
+    const QStringList first = visited.mid(0, 4);
+    EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), 3) << "Left, Left and Right went from tile to tile (the open drawing is the oldest, last): " << visited.join(", ").toStdString();
     const QString chosen = ringed().front();
 
     app.click(app.tile(chosen)->moreButton);

@@ -11,6 +11,8 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QTest>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -376,6 +378,50 @@ TEST_F(PresentationTest, EscapeOnAnAlertWithoutCancelOnlyDismisses) {
     settle();
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_FALSE(ran);
+}
+
+// With no window to show it over (a start that fails before the app's window), the alert comes
+// in a window of its own: the card, titled "Inkvale"; Return chooses its action and the window
+// goes, ending the wait; the window manager's close chooses the cancel action.
+TEST(AlertInOwnWindow, ReturnAnswersItAndTheWaitEnds) {
+    qtTestApp(true);
+    struct Row {
+        const char* label;
+        bool closeWindow;  // else Return
+        const char* ran;
+    };
+    for (const Row& row : {Row{"Return", false, "OK"}, Row{"closed by the window manager", true, "Cancel"}}) {
+        SCOPED_TRACE(row.label);
+        QString ran;
+        auto* alert = UIAlertController::make("Inkvale cannot start", "Inkvale needs OpenGL 3.3, which this display does not offer.",
+                                              UIAlertControllerStyle::alert);
+        alert->addAction({"OK", UIAlertActionStyle::defaultStyle, [&] { ran += "OK"; }});
+        alert->addAction({"Cancel", UIAlertActionStyle::cancel, [&] { ran += "Cancel"; }});
+        QPointer<QWidget> shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->objectName() == "alertWindow") shown = top;
+            if (!shown) return;
+            EXPECT_EQ(shown->windowTitle(), "Inkvale");
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+            auto* message = shown->findChild<QLabel*>("alertMessage");
+            EXPECT_TRUE(message && shown->rect().contains(QRect(message->mapTo(shown, QPoint()), message->size())))
+                << "the message inside its window";
+            if (row.closeWindow) shown->close();
+            else QTest::keyClick(shown->windowHandle(), Qt::Key_Return);
+        });
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        QObject::connect(&failsafe, &QTimer::timeout, [&] {
+            if (shown) shown->deleteLater();
+        });
+        failsafe.start(5000);
+        runAlertInOwnWindow(alert);
+        EXPECT_TRUE(failsafe.isActive()) << "answered, not ended by the time limit";
+        EXPECT_EQ(ran, row.ran);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull()) << "the window is gone";
+    }
 }
 
 }  // namespace
