@@ -7,7 +7,9 @@
 #include "View/KeyboardShortcutsVC.h"
 #include "View/PaperNavigation.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -448,6 +450,62 @@ TEST_F(DesktopTest, ALargePictureIsReadOffTheScreensThreadWithTheProgressCard) {
     ASSERT_NE(editor->texture, nullptr);
     EXPECT_NEAR(editor->texture->size().width / editor->texture->size().height, 12000.0 / 9000.0, 1e-3);
     key(Qt::Key_Escape);
+}
+
+// A picture too large to open is refused in the app's alert over the drawing screen (not in a
+// box of the system's), which Return answers.
+TEST_F(DesktopTest, AnOversizePictureIsRefusedInTheAppsAlert) {
+    // A PNG that declares 20000 × 20000 pixels: its header is all that is read.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("poster.png");
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImage(1, 1, QImage::Format_RGB32).save(&buffer, "PNG"));
+        auto put32 = [&](int at, quint32 value) {
+            for (int i = 0; i < 4; ++i) png[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+        };
+        put32(16, 20000);  // IHDR width and height, after the signature, length and type
+        put32(20, 20000);
+        quint32 crc = 0xFFFFFFFFu;  // the chunk's CRC over its type and data
+        for (int i = 12; i < 29; ++i) {
+            crc ^= quint8(png[i]);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        put32(29, ~crc);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    open();
+    openDrawer();
+    permissions->library = AuthorizationStatus::authorized;
+    person::click(option(2));
+    auto* menu = presented<UIAlertController>();
+    ASSERT_NE(menu, nullptr);
+    tapAction(menu, "Gallery");
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) dialog = found;
+        return dialog != nullptr;
+    }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClicks(dialog->findChild<QLineEdit*>("fileNameEdit"), path);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    UIAlertController* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr) << "the app's alert, over the drawing screen";
+    EXPECT_TRUE(alert->message().contains("poster.png")) << alert->message().toStdString();
+    EXPECT_TRUE(alert->message().contains("20000 × 20000")) << alert->message().toStdString();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->inherits("QMessageBox")) << "no box of the system's";
+    // The window is the active one again once the dialog has gone (a window manager's part; the
+    // test's X server has none).
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
 }
 
 // The "Choose any colour" picker over a drawing: nothing of the drawing shows through the
