@@ -406,50 +406,59 @@ TEST_F(DesktopTest, ALargePictureIsReadOffTheScreensThreadWithTheProgressCard) {
         painter.end();
         ASSERT_TRUE(large.save(path, "JPEG", 90));
     }
-    open();
-    openDrawer();
-    permissions->library = AuthorizationStatus::authorized;
-    person::click(option(2));
-    auto* menu = presented<UIAlertController>();
-    ASSERT_NE(menu, nullptr);
-    tapAction(menu, "Gallery");
-    QFileDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) dialog = found;
-        return dialog != nullptr;
-    }, 3000));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, path);
-    const QPointer<QFileDialog> chosen = dialog;
-    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(!chosen || !chosen->isVisible()) << "the dialog closes at once";
-    EXPECT_EQ(presented<ImageEditorVC>(), nullptr) << "the picture is still being read, while the screen goes on";
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        open(pad);
+        openDrawer();
+        permissions->library = AuthorizationStatus::authorized;
+        person::click(option(2));
+        auto* menu = presented<UIAlertController>();
+        ASSERT_NE(menu, nullptr);
+        tapAction(menu, "Gallery");
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QFileDialog*>(top); found && found->isVisible()) dialog = found;
+            return dialog != nullptr;
+        }, 3000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, path);
+        const QPointer<QFileDialog> chosen = dialog;
+        QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(!chosen || !chosen->isVisible()) << "the dialog closes at once";
+        EXPECT_EQ(presented<ImageEditorVC>(), nullptr) << "the picture is still being read, while the screen goes on";
 
-    // While the picture is read the screen's event loop runs: the card comes by a timer.
-    QWidget* card = view()->pictureProgress;
-    QElapsedTimer reading;
-    reading.start();
-    bool cardShown = false;
-    qint64 cardAt = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        if (card->isVisible() && !cardShown) {
-            cardShown = true;
-            cardAt = reading.elapsed();
-        }
-        return presented<ImageEditorVC>() != nullptr;
-    }, 60000));
-    EXPECT_TRUE(cardShown) << "reading took " << reading.elapsed() << " ms without the card";
-    EXPECT_GE(cardAt, 400) << "not before half a second";
-    EXPECT_EQ(card->accessibleName(), "Opening the picture");
-    EXPECT_FALSE(card->isVisible()) << "the card goes when the picture is there";
-    ImageEditorVC* editor = presented<ImageEditorVC>();
-    ASSERT_NE(editor->texture, nullptr);
-    EXPECT_NEAR(editor->texture->size().width / editor->texture->size().height, 12000.0 / 9000.0, 1e-3);
-    key(Qt::Key_Escape);
+        // While the picture is read the screen's event loop runs: the card comes by a timer.
+        QWidget* card = view()->pictureProgress;
+        QElapsedTimer reading;
+        reading.start();
+        bool cardShown = false;
+        qint64 cardAt = -1;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            if (card->isVisible() && !cardShown) {
+                cardShown = true;
+                cardAt = reading.elapsed();
+                // INKVALE_GRAB_DIR keeps the screen with the card for a person to look at.
+                if (qEnvironmentVariableIsSet("INKVALE_GRAB_DIR"))
+                    window->screen()->grabWindow(window->winId()).save(
+                        qEnvironmentVariable("INKVALE_GRAB_DIR") + (pad ? "/picture-progress-tablet.png" : "/picture-progress-phone.png"));
+            }
+            return presented<ImageEditorVC>() != nullptr;
+        }, 60000));
+        EXPECT_TRUE(cardShown) << "reading took " << reading.elapsed() << " ms without the card";
+        EXPECT_GE(cardAt, 400) << "not before half a second";
+        EXPECT_EQ(card->accessibleName(), "Opening the picture");
+        EXPECT_FALSE(card->isVisible()) << "the card goes when the picture is there";
+        ImageEditorVC* editor = presented<ImageEditorVC>();
+        ASSERT_NE(editor->texture, nullptr);
+        EXPECT_NEAR(editor->texture->size().width / editor->texture->size().height, 12000.0 / 9000.0, 1e-3);
+        key(Qt::Key_Escape);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A picture too large to open is refused in the app's alert over the drawing screen (not in a
