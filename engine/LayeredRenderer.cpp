@@ -51,6 +51,14 @@ bool sameItems(const std::vector<LayerItem>& a, const std::vector<LayerItem>& b,
 }
 
 // The rectangle of target pixels the dots from `first` on can touch.
+gpu::Region unite(gpu::Region a, gpu::Region b) {
+    if (a.width <= 0 || a.height <= 0) return b;
+    if (b.width <= 0 || b.height <= 0) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 gpu::Region dotsRect(const std::vector<Point>& dots, size_t first, const RenderTarget& target) {
     const ViewportTransform& transform = target.viewportTransform();
     const double scale = transform.scale, k = target.projectionMagnification();
@@ -224,7 +232,7 @@ bool LayeredRenderer::reconcile(Cache& cache, const std::vector<LayerItem>& item
                     auto brush = strip->brush.lock();
                     if (!brush) return false;
                     brush->drawDots(*strip, pending[p].drawn, cache.target.get());
-                    changed = true;
+                    touched_ = unite(touched_, dotsRect(strip->dots(), pending[p].drawn, *cache.target));
                 }
             }
             cache.items.push_back(item);
@@ -429,6 +437,7 @@ void LayeredRenderer::composeScreen(RenderTarget& screen) {
     if (!out) return;
     const auto& layers = stack_.layers;
     const LayerID current = canvas_.data().currentLayer;
+    std::erase_if(caches_, [&](const auto& entry) { return stack_.indexOf(entry.first) < 0; });  // layers gone
     // The layers the rest of the pass and painting need stay; others go as the budget asks.
     auto needed = [&](int from) {
         std::vector<LayerID> ids;
@@ -505,16 +514,23 @@ bool LayeredRenderer::prepare() {
         composeScreen(*screen);
         return composite_.has_value();
     }
-    // Strokes and stamps closed on the current layer since: matched with what painting drew.
-    if (const LayerState* layer = stack_.find(current))
+    // Strokes and stamps closed on the current layer since: matched with what painting drew
+    // (the dots of a stroke's end not drawn yet are drawn now, and shown where they landed).
+    if (const LayerState* layer = stack_.find(current)) {
+        touched_ = {};
         if (ensure(*layer, *screen)) recomposite({0, 0, composite_->screen->width(), composite_->screen->height()});
+        else if (touched_.width > 0) recomposite(touched_);
+    }
     return true;
 }
 
 // ---------------------------------------------------------------- the canvas's calls
 
 bool LayeredRenderer::redraw(RenderTarget& target) {
-    if (isPlain()) return false;
+    if (isPlain()) {
+        if (!caches_.empty() || below_) releaseAll();  // one sheet again: nothing here is needed
+        return false;
+    }
     target.drawDeferred();
     stack();
     if (&target == canvas_.screenTarget()) {

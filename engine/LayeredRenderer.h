@@ -132,6 +132,7 @@ private:
     uint64_t clock_ = 0;
 
     std::optional<Composite> composite_;
+    gpu::Region touched_;  // where reconciling drew the rest of a stroke into its layer
     std::shared_ptr<gpu::Texture> below_, above_;
     std::vector<std::shared_ptr<gpu::Texture>> spares_;
 };

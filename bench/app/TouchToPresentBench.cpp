@@ -107,6 +107,8 @@ struct Case {
     // The paper shown at this zoom (1: a paper pixel on a screen pixel) and turned this far, as
     // the mouse and keys set it.
     double paperZoom = 0, paperTurn = 0;
+    // Painting on layer layers / 2 of this many visible layers, each holding a few strokes.
+    int layers = 1;
 };
 
 struct Latencies {
@@ -221,6 +223,23 @@ void showView(SketchPadView& view, const Case& c) {
     QTest::qWait(sketchpad::ZoomLabel::kShownMs + 200);
 }
 
+// `count` layers, each with five strokes across the canvas, and the one at count / 2 (from 1)
+// current: half the layers lie below it, half above.
+void paintLayers(Canvas& canvas, int count, QSize window) {
+    for (int layer = 0; layer < count; ++layer) {
+        if (layer > 0) canvas.addLayer();
+        for (int s = 0; s < 5; ++s) {
+            const QPointF from = strokePoint(37 * layer + 80 * s, window), to = strokePoint(37 * layer + 80 * s + 40, window);
+            std::vector<platform::Touch> at{{{from.x(), from.y()}, 0, platform::TouchType::direct}};
+            canvas.touchesBegan(at);
+            at[0].preciseLocation = {to.x(), to.y()};
+            canvas.touchesMoved(at);
+            canvas.touchesEnded(at);
+        }
+    }
+    canvas.selectLayer(count / 2 - 1);
+}
+
 void BM_TouchToPresent(benchmark::State& state, Case c) {
     std::unique_ptr<SketchPadView> view(drawingScreen(c));
     auto* surface = qobject_cast<QOpenGLWidget*>(view->drawingArea->viewport());
@@ -240,6 +259,7 @@ void BM_TouchToPresent(benchmark::State& state, Case c) {
         floor.hide();
         showAndSettle(view.get());
         view->canvas()->resetData(true);
+        if (c.layers > 1) paintLayers(*view->canvas(), c.layers, c.window);
         showView(*view, c);
         QCoreApplication::processEvents();
         PaintCounter paints(surface);
@@ -274,6 +294,9 @@ BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_turned_zoomed, Case{"tablet-turned-z
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_paper_400_turned,
                   Case{"tablet-paper-400-turned", {1280, 800}, false, false, 4.0, 0.5})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_TouchToPresent, tablet_layer_10_of_20,
+                  Case{"tablet-layer-10-of-20", {1280, 800}, false, false, 0, 0, 20})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TouchToPresent, phone, Case{"phone", {390, 844}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_TouchToPresent, phone_drawer_open, Case{"phone-drawer-open", {390, 844}, true})

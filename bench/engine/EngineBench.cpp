@@ -1,8 +1,11 @@
 // The engine's own costs: one touch sample through the stroke pipeline, dot generation,
-// and replaying a large drawing next to a bare GL program drawing the same quads.
+// replaying a large drawing next to a bare GL program drawing the same quads, and a frame
+// while painting on one of many layers.
 #include "BareFloor.h"
 #include "BenchCanvas.h"
 #include "DotCounter.h"
+#include "LayeredRenderer.h"
+#include "Layers.h"
 #include "gpu/Gpu.h"
 
 #include <benchmark/benchmark.h>
@@ -234,6 +237,54 @@ void BM_UndoNewStroke(benchmark::State& state) {
     state.counters["strokes"] = double(state.range(0));
 }
 BENCHMARK(BM_UndoNewStroke)->Arg(kStrokes)->Arg(10 * kStrokes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// A frame while painting on 2048 × 1536: one touch sample, the frame that shows it
+// (presentScreenTarget draws the dots waiting for it) and the GPU's work on it, on one layer
+// or on layer 10 of 20 visible layers (each holding strokes), whose layers above are all
+// normal (composited once into one texture) or include a multiply layer (composited again
+// over the new dots' rectangle every frame). Strokes are 300 samples; the frame that ends one
+// and the first of the next are not timed.
+void BM_LayerFrame(benchmark::State& state) {
+    const int layers = int(state.range(0)), current = int(state.range(1));
+    auto canvas = benchCanvas(1024, 768, 2);
+    auto pen = canvas->defaultBrush();
+    pen->pointSize = 10;
+    pen->pointStep = 2;
+    for (int layer = 0; layer < layers; ++layer) {
+        if (layer > 0) canvas->addLayer();
+        if (state.range(2) && layer == current + 2) canvas->setLayerBlendMode(BlendMode::multiply);
+        paintStrokes(*canvas, 10, kSamples, 10 * layer);
+    }
+    canvas->selectLayer(current);
+    finish(*canvas);
+    int stroke = 0, i = 0;
+    auto begin = [&] {
+        const CGPoint start = wander(stroke, 0, 1024, 768);
+        canvas->touchesBegan({benchFinger(start.x, start.y)});
+        canvas->presentScreenTarget();
+        finish(*canvas);
+    };
+    begin();
+    for (auto _ : state) {
+        const CGPoint p = wander(stroke, ++i, 1024, 768);
+        canvas->touchesMoved({benchFinger(p.x, p.y)});
+        canvas->presentScreenTarget();
+        finish(*canvas);
+        if (i == 300) {
+            state.PauseTiming();
+            canvas->touchesEnded({benchFinger(p.x, p.y)});
+            ++stroke, i = 0;
+            begin();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["layers"] = layers;
+    state.counters["cached_layers"] = double(canvas->layeredRenderer().cachedLayers());
+    state.SetLabel(layers == 1 ? "one layer" : state.range(2) ? "layer 10 of 20, a multiply layer above" : "layer 10 of 20");
+}
+BENCHMARK(BM_LayerFrame)
+    ->Args({1, 0, 0})->Args({20, 9, 0})->Args({20, 9, 1})
+    ->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
 // The floor: a bare GL program drawing the very same dot quads into a texture of the same
 // size, one instanced draw per stroke, with nothing else.
