@@ -389,13 +389,22 @@ bool Canvas::takeSnapshot(RenderTarget& target, size_t count) {
     const RedrawSnapshots::Key key = snapshotKey(target);
     auto current = target.texture();
     if (!current || current->width() != key.width || current->height() != key.height) return false;
-    auto picture = snapshots_.recycle(key, *data_);
-    if (!picture) picture = newPictureTexture(key);
-    if (!picture) return false;
-    target.copyContentsInto(picture);
+    auto picture = snapshots_.recycle(key, *data_, count);
+    if (!picture.texture) picture = {newPictureTexture(key), std::nullopt};
+    if (!picture.texture) return false;
+    copyIntoPicture(target, picture, count);
     const auto& elements = data_->elements;
-    snapshots_.add(key, {elements.begin(), elements.begin() + std::ptrdiff_t(count)}, std::move(picture));
+    snapshots_.add(key, {elements.begin(), elements.begin() + std::ptrdiff_t(count)}, std::move(picture.texture));
     return true;
+}
+
+void Canvas::copyIntoPicture(RenderTarget& target, const RedrawSnapshots::Freed& picture, size_t count) {
+    std::optional<std::vector<gpu::Region>> regions;
+    if (picture.shows && *picture.shows <= count && &target == screenTarget())
+        regions = RedrawSnapshots::touchedRegions(target, data_->elements, *picture.shows, count);
+    if (!regions) regions = {{0, 0, picture.texture->width(), picture.texture->height()}};
+    target.copyContentsInto(picture.texture, *regions);
+    for (const gpu::Region& region : *regions) pictureTexelsCopied_ += uint64_t(region.width) * uint64_t(region.height);
 }
 
 bool Canvas::picturesDue() const { return picturesDue_ && !held_ && !data_->currentElement; }
@@ -419,10 +428,10 @@ bool Canvas::takeDuePictures() {
     // The drawing as it stands, for undoing the next element with a swap of textures.
     if (!elements.empty() && !snapshots_.hasRecent(key, elements)) {
         auto picture = snapshots_.makeRoomForRecent(key, *data_);
-        if (!picture) picture = newPictureTexture(key);
-        if (picture) {
-            screen->copyContentsInto(picture);
-            snapshots_.addRecent(key, elements, std::move(picture));
+        if (!picture.texture) picture = {newPictureTexture(key), std::nullopt};
+        if (picture.texture) {
+            copyIntoPicture(*screen, picture, elements.size());
+            snapshots_.addRecent(key, elements, std::move(picture.texture));
             took = true;
         }
     }

@@ -171,6 +171,9 @@ public:
     // (it stays due). True when pictures were taken.
     bool picturesDue() const;
     bool takeDuePictures();
+    // Texels copied into pictures so far: a picture that showed the beginning of the drawing
+    // gets only the tiles the elements after it touched.
+    uint64_t pictureTexelsCopied() const { return pictureTexelsCopied_; }
     // Told how far a redraw of the screen target has come (elements drawn of all): where it
     // starts, a few times a second while a long one runs, and once all are drawn. The work
     // drawn so far is submitted first, so the GPU draws along. Nothing when empty.
@@ -303,6 +306,10 @@ private:
     // The screen now shows exactly a redraw of the record under `key`.
     void screenMatches(const RedrawSnapshots::Key& key);
     bool takeSnapshot(RenderTarget& target, size_t count);
+    // Makes `picture` show the first `count` elements as the target does, copying only the
+    // regions the elements after the `shows` it still shows touched (the screen target's).
+    void copyIntoPicture(RenderTarget& target, const RedrawSnapshots::Freed& picture, size_t count);
+    uint64_t pictureTexelsCopied_ = 0;
     // A texture for a picture of the screen's size: a spare one, or a new one.
     std::shared_ptr<gpu::Texture> newPictureTexture(const RedrawSnapshots::Key& key);
     RedrawSnapshots snapshots_;

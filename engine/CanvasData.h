@@ -23,6 +23,11 @@ public:
     void draw(RenderTarget* target) override {
         for (auto& element : elements) element->draw(target);
     }
+    bool touchedBoxes(std::vector<ContentBox>& out) const override {
+        for (auto& element : elements)
+            if (!element->touchedBoxes(out)) return false;
+        return true;
+    }
 };
 
 // Stands in the redo list for a clear that was undone.

@@ -34,6 +34,17 @@ std::array<Vertex, 4> Chartlet::quad(CGPoint center, CGSize size, double angle, 
     return vertices;
 }
 
+bool Chartlet::touchedBoxes(std::vector<ContentBox>& out) const {
+    const double scaleFactor = contentScaleFactor(canvas.lock().get());
+    ContentBox box;
+    for (const Vertex& corner : quad(center, size, angle.value_or(0), scaleFactor))
+        box.add(corner.position.x, corner.position.y, 0);
+    if (!std::isfinite(box.minX) || !std::isfinite(box.maxX) || !std::isfinite(box.minY) || !std::isfinite(box.maxY))
+        return false;
+    out.push_back(box);
+    return true;
+}
+
 const std::shared_ptr<gpu::Buffer>& Chartlet::vertex_buffer() {
     const double scaleFactor = contentScaleFactor(canvas.lock().get());
     if (quadScaleFactor_ != scaleFactor) {

@@ -23,6 +23,8 @@ public:
     std::weak_ptr<Canvas> canvas;
 
     void draw(RenderTarget* target) override;
+    // The quad's box at the canvas's content scale factor.
+    bool touchedBoxes(std::vector<ContentBox>& out) const override;
 
     // The stamp's quad (four Vertex records) in content pixels, made on first use and kept,
     // also when it could not be made, until the canvas's content scale factor changes.

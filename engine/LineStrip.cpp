@@ -234,6 +234,35 @@ void LineStrip::addLines(const std::vector<MLLine>& more) {
     cut_ = !makeDots(from, rotation, window ? &*window : nullptr, dots_) || cut_;
 }
 
+bool LineStrip::touchedBoxes(std::vector<ContentBox>& out) const {
+    if (!dotsMade_) return false;
+    auto boxOf = [&](size_t from, size_t to) {
+        ContentBox box;
+        // A dot is a square of its size turned by its angle: within half its diagonal.
+        for (size_t i = from; i < to; ++i) {
+            const Point& dot = dots_[i];
+            if (std::isfinite(dot.position.x) && std::isfinite(dot.position.y) && std::isfinite(dot.size)) {
+                box.add(dot.position.x, dot.position.y, std::fabs(dot.size) * 0.7072);
+            } else {  // where it lands is anyone's guess: anywhere
+                box.add(0, 0, HUGE_VAL);
+            }
+        }
+        return box;
+    };
+    if (boxesVersion_ != dotsVersion_ || boxes_.size() * kDotsPerBox > dots_.size()) {
+        boxes_.clear();
+        boxesVersion_ = dotsVersion_;
+    }
+    for (size_t from = boxes_.size() * kDotsPerBox; from + kDotsPerBox <= dots_.size(); from += kDotsPerBox)
+        boxes_.push_back(boxOf(from, from + kDotsPerBox));
+    const size_t whole = boxes_.size() * kDotsPerBox;
+    for (const ContentBox& box : boxes_)
+        if (!box.empty()) out.push_back(box);
+    if (whole < dots_.size())
+        if (ContentBox tail = boxOf(whole, dots_.size()); !tail.empty()) out.push_back(tail);
+    return true;
+}
+
 void LineStrip::makeDotsLater(const Rotation& rotation) {
     if (dotsMade_) {
         // Dots already made and maybe drawn: the next ones count as made anew.

@@ -89,6 +89,10 @@ public:
     std::shared_ptr<const Rotation> dotRotation;
 
     void draw(RenderTarget* target) override;
+    // A box for every run of kDotsPerBox dots made for the screen target (false while they
+    // are not made), kept until they are made anew.
+    bool touchedBoxes(std::vector<ContentBox>& out) const override;
+    static constexpr size_t kDotsPerBox = 16;
 
     // Appends the lines and makes their dots with the brush's rotation for the screen
     // target's window. The dots made before stay as they are while that window stays, so
@@ -143,4 +147,7 @@ private:
     // (nothing: no target was known).
     bool cut_ = false;
     std::optional<DotWindow> cutTo_;
+    // The boxes of the whole runs of kDotsPerBox dots, for dots of this version.
+    mutable std::vector<ContentBox> boxes_;
+    mutable uint64_t boxesVersion_ = 0;
 };

@@ -3,9 +3,11 @@
 #include "CanvasData.h"
 #include "Chartlet.h"
 #include "LineStrip.h"
+#include "RenderTarget.h"
 #include "gpu/Gpu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <typeinfo>
@@ -46,6 +48,14 @@ bool fits(const gpu::Texture& texture, const RedrawSnapshots::Key& key) {
     return texture.width() == key.width && texture.height() == key.height;
 }
 
+// How many of the first `count` elements the picture shows under `key`, when it shows their
+// beginning.
+std::optional<size_t> showing(const RedrawSnapshots::Snapshot& snapshot, const RedrawSnapshots::Key& key,
+                              const std::vector<RedrawSnapshots::Element>& elements, size_t count) {
+    if (!(snapshot.key == key) || !begins(snapshot, elements, count)) return std::nullopt;
+    return snapshot.elements.size();
+}
+
 // The spare textures. Never destroyed: at exit the GPU context may be gone before them.
 std::vector<std::shared_ptr<gpu::Texture>>& spares() {
     static auto* textures = new std::vector<std::shared_ptr<gpu::Texture>>();
@@ -71,6 +81,65 @@ size_t RedrawSnapshots::cost(const CanvasElement& element) {
     return 1;
 }
 
+std::optional<std::vector<gpu::Region>> RedrawSnapshots::touchedRegions(const RenderTarget& target,
+                                                                         const std::vector<Element>& elements,
+                                                                         size_t from, size_t to, int tileSize) {
+    const int width = int(target.drawableSize().width), height = int(target.drawableSize().height);
+    if (width <= 0 || height <= 0 || tileSize <= 0) return std::vector<gpu::Region>{};
+    std::vector<ContentBox> boxes;
+    for (size_t i = from; i < to && i < elements.size(); ++i)
+        if (!elements[i]->touchedBoxes(boxes)) return std::nullopt;
+    // Content pixels to target pixels, as the dot and stamp shaders place them:
+    // (p · scale − offset) · k. Two pixels more on every side for rasterizing and rounding.
+    const ViewportTransform& transform = target.viewportTransform();
+    const double scale = transform.scale, k = target.projectionMagnification();
+    if (!(scale > 0) || !(k > 0) || !std::isfinite(scale * k)) return std::nullopt;
+    const int columns = (width + tileSize - 1) / tileSize, rows = (height + tileSize - 1) / tileSize;
+    std::vector<uint8_t> touched(size_t(columns) * size_t(rows), 0);
+    const double limit = 1 << 24;
+    auto pixel = [&](double p, double offset) { return std::clamp((p * scale - offset) * k, -limit, limit); };
+    for (const ContentBox& box : boxes) {
+        const int x0 = int(std::floor(pixel(box.minX, transform.offset.x))) - 2;
+        const int y0 = int(std::floor(pixel(box.minY, transform.offset.y))) - 2;
+        const int x1 = int(std::ceil(pixel(box.maxX, transform.offset.x))) + 2;
+        const int y1 = int(std::ceil(pixel(box.maxY, transform.offset.y))) + 2;
+        if (x1 <= 0 || y1 <= 0 || x0 >= width || y0 >= height) continue;
+        const int c0 = std::max(x0, 0) / tileSize, c1 = (std::min(x1, width) - 1) / tileSize;
+        const int r0 = std::max(y0, 0) / tileSize, r1 = (std::min(y1, height) - 1) / tileSize;
+        for (int r = r0; r <= r1; ++r)
+            std::fill_n(touched.begin() + std::ptrdiff_t(r) * columns + c0, c1 - c0 + 1, uint8_t(1));
+    }
+    // Runs of touched tiles along each row of tiles, a run joined to the same run in the row
+    // above.
+    std::vector<gpu::Region> regions;
+    std::vector<std::pair<int, size_t>> open, next;  // a run's first column, its region
+    for (int r = 0; r < rows; ++r) {
+        next.clear();
+        for (int c = 0; c < columns;) {
+            if (!touched[size_t(r) * columns + c]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && touched[size_t(r) * columns + c]) ++c;
+            const int x = first * tileSize, w = std::min(c * tileSize, width) - x;
+            const int y = r * tileSize, h = std::min(y + tileSize, height) - y;
+            auto above = std::find_if(open.begin(), open.end(), [&](const auto& run) {
+                return run.first == first && regions[run.second].width == w;
+            });
+            if (above != open.end()) {
+                regions[above->second].height += h;
+                next.push_back(*above);
+            } else {
+                regions.push_back({x, y, w, h});
+                next.push_back({first, regions.size() - 1});
+            }
+        }
+        std::swap(open, next);
+    }
+    return regions;
+}
+
 const RedrawSnapshots::Snapshot* RedrawSnapshots::nearest(const Key& key, const std::vector<Element>& elements,
                                                           size_t count) const {
     return nearestIn(recent_, key, elements, count, nearestIn(snapshots_, key, elements, count, nullptr));
@@ -88,8 +157,8 @@ bool RedrawSnapshots::isDue(const Key& key, const std::vector<Element>& elements
     return dots >= kDotsBetween;
 }
 
-std::shared_ptr<gpu::Texture> RedrawSnapshots::recycle(const Key& key, const CanvasData& data) {
-    if (snapshots_.size() < kMaxSnapshots) return nullptr;
+RedrawSnapshots::Freed RedrawSnapshots::recycle(const Key& key, const CanvasData& data, size_t count) {
+    if (snapshots_.size() < kMaxSnapshots) return {};
     // Pictures that no redraw of this drawing can start from go first: another viewport, or
     // elements that are neither the drawing, nor what redo brings back, nor the drawing before
     // the last clear. Among the rest, the one farthest from the drawing as it stands.
@@ -107,13 +176,13 @@ std::shared_ptr<gpu::Texture> RedrawSnapshots::recycle(const Key& key, const Can
         const size_t score = useful ? distance : std::numeric_limits<size_t>::max() - i;
         if (i == 0 || score > worst) victim = i, worst = score;
     }
-    auto texture = std::move(snapshots_[victim].texture);
+    Freed freed{std::move(snapshots_[victim].texture), showing(snapshots_[victim], key, data.elements, count)};
     snapshots_.erase(snapshots_.begin() + std::ptrdiff_t(victim));
-    if (!texture || !fits(*texture, key)) {
-        giveBack(std::move(texture));
-        return nullptr;
+    if (!freed.texture || !fits(*freed.texture, key)) {
+        giveBack(std::move(freed.texture));
+        return {};
     }
-    return texture;
+    return freed;
 }
 
 RedrawSnapshots::Snapshot RedrawSnapshots::make(const Key& key, std::vector<Element> elements,
@@ -160,7 +229,7 @@ bool RedrawSnapshots::hasRecent(const Key& key, const std::vector<Element>& elem
     return false;
 }
 
-std::shared_ptr<gpu::Texture> RedrawSnapshots::makeRoomForRecent(const Key& key, const CanvasData& data) {
+RedrawSnapshots::Freed RedrawSnapshots::makeRoomForRecent(const Key& key, const CanvasData& data) {
     const auto& elements = data.elements;
     // The one kept: the newest that begins the drawing with fewer elements (undoing the last
     // element shows it).
@@ -170,16 +239,25 @@ std::shared_ptr<gpu::Texture> RedrawSnapshots::makeRoomForRecent(const Key& key,
             (!keep || snapshot.elements.size() > keep->elements.size()) &&
             begins(snapshot, elements, elements.size()))
             keep = &snapshot;
-    std::shared_ptr<gpu::Texture> freed;
-    std::vector<Snapshot> kept;
-    for (Snapshot& snapshot : recent_) {
-        if (&snapshot == keep) {
-            kept.push_back(std::move(snapshot));
-        } else if (!freed && snapshot.texture && fits(*snapshot.texture, key)) {
-            freed = std::move(snapshot.texture);
+    // The texture freed: the one showing most of the drawing, which needs least copied.
+    Freed freed;
+    auto consider = [&](Snapshot& snapshot) {
+        if (!snapshot.texture || !fits(*snapshot.texture, key)) {
+            giveBack(std::move(snapshot.texture));
+            return;
+        }
+        const auto shows = showing(snapshot, key, elements, elements.size());
+        if (!freed.texture || (shows && (!freed.shows || *shows > *freed.shows))) {
+            giveBack(std::move(freed.texture));
+            freed = {std::move(snapshot.texture), shows};
         } else {
             giveBack(std::move(snapshot.texture));
         }
+    };
+    std::vector<Snapshot> kept;
+    for (Snapshot& snapshot : recent_) {
+        if (&snapshot == keep) kept.push_back(std::move(snapshot));
+        else consider(snapshot);
     }
     recent_ = std::move(kept);
     // The picture kept for stepping back is gone for good once a new element cut the redo
@@ -189,10 +267,8 @@ std::shared_ptr<gpu::Texture> RedrawSnapshots::makeRoomForRecent(const Key& key,
         const std::vector<Element> none;
         const auto& beforeClear = data.clearedElements.empty() ? none : data.clearedElements.back();
         if (!begins(*shown_, line, line.size()) && !begins(*shown_, beforeClear, beforeClear.size())) {
-            auto texture = std::move(shown_->texture);
+            consider(*shown_);
             shown_.reset();
-            if (!freed && texture && fits(*texture, key)) freed = std::move(texture);
-            else giveBack(std::move(texture));
         }
     }
     return freed;
@@ -274,6 +350,14 @@ size_t RedrawSnapshots::spareBytes() {
     size_t total = 0;
     for (const auto& texture : spares()) total += size_t(texture->width()) * size_t(texture->height()) * 4;
     return total;
+}
+
+std::vector<const RedrawSnapshots::Snapshot*> RedrawSnapshots::pictures() const {
+    std::vector<const Snapshot*> all;
+    for (const Snapshot& snapshot : snapshots_) all.push_back(&snapshot);
+    for (const Snapshot& snapshot : recent_) all.push_back(&snapshot);
+    if (shown_) all.push_back(&*shown_);
+    return all;
 }
 
 size_t RedrawSnapshots::bytes() const {

@@ -19,7 +19,8 @@
 
 class CanvasData;
 class LineStrip;
-namespace gpu { class Texture; enum class PixelFormat; }
+class RenderTarget;
+namespace gpu { class Texture; enum class PixelFormat; struct Region; }
 
 class RedrawSnapshots {
 public:
@@ -61,10 +62,17 @@ public:
     }
     // Whether the first `count` elements deserve a spaced picture of their own.
     bool isDue(const Key& key, const std::vector<Element>& elements, size_t count) const;
-    // A texture for a new spaced picture: one freed from the picture least likely to help
-    // `data` again when all places are taken (nothing when none fits the key), or nothing to
-    // make a new one.
-    std::shared_ptr<gpu::Texture> recycle(const Key& key, const CanvasData& data);
+    // A texture given up by a picture, and what it still shows: the first `shows` elements of
+    // the drawing it is wanted for (nothing when they are not the beginning of it). A picture
+    // of more of the drawing needs only the regions the elements after those touched copied.
+    struct Freed {
+        std::shared_ptr<gpu::Texture> texture;
+        std::optional<size_t> shows;
+    };
+    // A texture for a new spaced picture of the first `count` elements of `data`: one freed
+    // from the picture least likely to help `data` again when all places are taken (nothing
+    // when none fits the key), or nothing to make a new one.
+    Freed recycle(const Key& key, const CanvasData& data, size_t count);
     void add(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture);
     // Drops every picture; their textures go to the spare ones.
     void clear();
@@ -74,8 +82,8 @@ public:
     // Before a recent picture of the drawing is added: keeps only the newest recent picture
     // that begins it with fewer elements (what undoing the last one shows), drops the kept
     // picture when no step can reach it any more, and returns a texture of `key`'s size freed
-    // from those, or nothing.
-    std::shared_ptr<gpu::Texture> makeRoomForRecent(const Key& key, const CanvasData& data);
+    // from those (the one showing most of the drawing), or nothing.
+    Freed makeRoomForRecent(const Key& key, const CanvasData& data);
     void addRecent(const Key& key, std::vector<Element> elements, std::shared_ptr<gpu::Texture> texture);
     static constexpr size_t kMaxRecent = 2;
 
@@ -101,6 +109,8 @@ public:
     static void releaseSpares();
     static constexpr size_t kSpareTextures = kMaxSnapshots + kMaxRecent + 1;
 
+    // Every picture held: the spaced ones, the recent ones, the kept one.
+    std::vector<const Snapshot*> pictures() const;
     // Pictures held, the kept and the recent ones included.
     size_t count() const { return snapshots_.size() + recent_.size() + (shown_ ? 1 : 0); }
     // Texture memory held, in bytes.
@@ -108,6 +118,15 @@ public:
 
     // Replaying an element costs about this many dots (a stamp is counted as a large dot).
     static size_t cost(const CanvasElement& element);
+
+    // Where a picture of elements [0, to) differs from one of [0, from) drawn into the target
+    // (the screen target, whose dots the elements hold): the kTileSize tiles their boxes
+    // touch, as few rectangles, cut to the target. Nothing when an element cannot tell what
+    // it touches (everything may differ).
+    static std::optional<std::vector<gpu::Region>> touchedRegions(const RenderTarget& target,
+                                                                  const std::vector<Element>& elements,
+                                                                  size_t from, size_t to, int tileSize = kTileSize);
+    static constexpr int kTileSize = 64;
 
 private:
     // A picture of these elements, their strokes found (lent by a picture it continues).

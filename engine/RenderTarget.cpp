@@ -122,6 +122,16 @@ void RenderTarget::copyContentsInto(const std::shared_ptr<gpu::Texture>& into) {
     }
 }
 
+void RenderTarget::copyContentsInto(const std::shared_ptr<gpu::Texture>& into, const std::vector<gpu::Region>& regions) {
+    drawDeferred();
+    if (!texture_ || !into || regions.empty()) return;
+    beginCommands();
+    if (auto blit = commandBuffer_ ? commandBuffer_->makeBlitCommandEncoder() : nullptr) {
+        for (const gpu::Region& region : regions) blit->copyFromTexture(texture_, into, region);
+        blit->endEncoding();
+    }
+}
+
 void RenderTarget::adoptTexture(std::shared_ptr<gpu::Texture> texture) {
     drawDeferred();
     submitCommands();

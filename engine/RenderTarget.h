@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Canvas;
 class CanvasElement;
@@ -90,6 +91,8 @@ public:
     virtual void copyContents(const std::shared_ptr<gpu::Texture>& picture);
     // Copies the texture, as its commands leave it, into `into`; same size and format.
     virtual void copyContentsInto(const std::shared_ptr<gpu::Texture>& into);
+    // The same for the regions only (cut to the texture), each to its own place.
+    virtual void copyContentsInto(const std::shared_ptr<gpu::Texture>& into, const std::vector<gpu::Region>& regions);
     // Draws from now on into `texture` (nothing: none until the next clear), as it stands;
     // the commands encoded so far are submitted and still draw into the texture they had.
     virtual void adoptTexture(std::shared_ptr<gpu::Texture> texture);

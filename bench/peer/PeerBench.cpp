@@ -140,6 +140,7 @@ void penmarkPaint(benchmark::State& state, const Workload& work) { penmarkPaintW
 void penmarkIdle(benchmark::State& state, const Workload& work) {
     using Clock = std::chrono::steady_clock;
     size_t taken = 0;
+    uint64_t copied = 0;
     for (auto _ : state) {
         auto canvas = benchCanvas(kWidth, kHeight, kScale);
         setUpPen(*canvas, work.dabPixels);
@@ -154,8 +155,13 @@ void penmarkIdle(benchmark::State& state, const Workload& work) {
             idle += Clock::now() - start;
         }
         state.SetIterationTime(std::chrono::duration<double>(idle).count());
+        copied += canvas->pictureTexelsCopied();
     }
     state.counters["idle_steps_with_pictures"] = double(taken) / double(state.iterations());
+    // Bytes copied into pictures per stroke, against the screen's size.
+    state.counters["copied_MB_per_stroke"] =
+        double(copied) * 4 / 1e6 / double(state.iterations()) / double(work.strokes.size());
+    state.counters["screen_MB"] = kWidth * kHeight * kScale * kScale * 4 / 1e6;
 }
 void penmarkPaintWithoutPictures(benchmark::State& state, const Workload& work) { penmarkPaintWith(state, work, false); }
 

@@ -20,6 +20,7 @@
 #include "GLContext.h"
 #include "Gpu.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -339,6 +340,7 @@ struct Command {
     ClearColor clearColor;
     std::shared_ptr<const void> resource;
     std::shared_ptr<const void> destination;  // copyTexture: the texture written
+    Region region;                            // copyTexture: the texels copied
 };
 
 class GLCommandBuffer;
@@ -399,13 +401,22 @@ public:
     explicit GLBlitCommandEncoder(std::vector<Command>& commands) : commands_(&commands) {}
 
     void copyFromTexture(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) override {
+        if (source) copyFromTexture(source, destination, {0, 0, source->width(), source->height()});
+    }
+    void copyFromTexture(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination,
+                         Region region) override {
         if (!commands_ || !source || !destination || source == destination) return;
         if (source->width() != destination->width() || source->height() != destination->height() ||
             source->pixelFormat() != destination->pixelFormat())
             return;
+        const int x0 = std::clamp(region.x, 0, source->width()), y0 = std::clamp(region.y, 0, source->height());
+        const int x1 = std::clamp(region.x + std::max(region.width, 0), x0, source->width());
+        const int y1 = std::clamp(region.y + std::max(region.height, 0), y0, source->height());
+        if (x1 == x0 || y1 == y0) return;
         Command command{Command::Kind::copyTexture};
         command.resource = source;
         command.destination = destination;
+        command.region = {x0, y0, x1 - x0, y1 - y0};
         commands_->push_back(std::move(command));
     }
     void endEncoding() override { commands_ = nullptr; }
@@ -483,7 +494,8 @@ private:
         }
     }
 
-    // A framebuffer blit of equal rectangles with nearest filtering copies texels exactly.
+    // A framebuffer blit of equal rectangles with nearest filtering copies texels exactly (in
+    // WebGL 2 too: the two framebuffers differ and their formats match).
     void copyTexture(const Command& command) {
         auto* source = const_cast<GLTexture*>(static_cast<const GLTexture*>(command.resource.get()));
         auto* destination = const_cast<GLTexture*>(static_cast<const GLTexture*>(command.destination.get()));
@@ -491,7 +503,8 @@ private:
         const GLuint from = source->framebuffer(), to = destination->framebuffer();  // may bind while made
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-        glBlitFramebuffer(0, 0, source->width(), source->height(), 0, 0, source->width(), source->height(),
+        const Region& r = command.region;
+        glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         drawFramebuffer_ = to;

@@ -189,6 +189,10 @@ public:
     // Copies every texel of the source into the destination, which must have the same size and
     // pixel format; textures that differ are left alone.
     virtual void copyFromTexture(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination) = 0;
+    // The same for the texels of one region, copied to the same place (row 0 the top); the
+    // region is cut to the textures, and nothing is copied when nothing is left of it.
+    virtual void copyFromTexture(const std::shared_ptr<Texture>& source, const std::shared_ptr<Texture>& destination,
+                                 Region region) = 0;
     virtual void endEncoding() = 0;
 };
 

@@ -21,6 +21,36 @@ protected:
         return reference.texture()->getBytes();
     }
 
+    // Draws the elements into a blank target of the screen's size under the screen's viewport.
+    static std::vector<uint8_t> drawn(Canvas& canvas, const std::vector<RedrawSnapshots::Element>& elements) {
+        RenderTarget reference(canvas.drawableSize(), canvas.colorPixelFormat(), canvas.device());
+        reference.setZoom(canvas.zoom());
+        reference.setScale(canvas.scale());
+        reference.setContentOffset(canvas.contentOffset());
+        reference.resize(canvas.drawableSize());
+        reference.beginCommands();
+        reference.clearContents();
+        for (const auto& element : elements) element->draw(&reference);
+        reference.submitCommands();
+        return reference.texture()->getBytes();
+    }
+
+    // Every picture the canvas holds under the screen's viewport whose strokes still have the
+    // dots they were drawn with shows exactly its elements drawn from blank.
+    static void expectPicturesTrue(Canvas& canvas) {
+        const auto key = canvas.screenPictureKey();
+        ASSERT_TRUE(key);
+        for (const RedrawSnapshots::Snapshot* picture : canvas.redrawSnapshots().pictures()) {
+            bool current = picture->key == *key;
+            for (size_t i = 0; current && i < picture->elements.size(); ++i)
+                current = !picture->strips[i] || (picture->strips[i]->dotsVersion() == picture->versions[i] &&
+                                                  !picture->strips[i]->brush.expired());
+            if (!current) continue;
+            EXPECT_EQ(picture->texture->getBytes(), drawn(canvas, picture->elements))
+                << "the picture of " << picture->elements.size() << " elements";
+        }
+    }
+
     static std::vector<uint8_t> image() {
         gpu::DecodedImage picture{24, 16, std::vector<uint8_t>(24 * 16 * 4)};
         for (size_t i = 0; i < picture.rgba.size(); i += 4)
@@ -316,6 +346,218 @@ TEST_F(RedrawSnapshotsTest, SteppingBackAndForthSwapsPicturesUnlessDotsWereMadeA
             // Dots made anew are not drawn until a redraw; idle draws nothing.
             if (c.steps[i] != remakeOldest && c.steps[i] != idle) EXPECT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
         }
+    }
+}
+
+// Where an element can change the screen: every pixel a stroke, a stamp or an eraser changes
+// lies inside the regions found from its boxes, under any viewport, off the edge too.
+TEST_F(RedrawSnapshotsTest, EveryPixelAnElementChangesLiesInItsRegions) {
+    struct Case {
+        const char* name;
+        double zoom;
+        CGPoint offset;
+        void (*add)(Canvas&, const std::string& stamp);
+    };
+    const Case cases[] = {
+        {"a thin stroke", 1, {}, [](Canvas& c, const std::string&) { stroke(c, {{20, 20}, {60, 35}, {70, 80}}); }},
+        {"large square dots at random angles", 1, {},
+         [](Canvas& c, const std::string&) {
+             c.brush("square")->makeCurrent();
+             stroke(c, {{150, 30}, {170, 60}, {140, 110}});
+         }},
+        {"the eraser over strokes", 1, {},
+         [](Canvas& c, const std::string&) {
+             c.brush("Eraser")->makeCurrent();
+             stroke(c, {{30, 100}, {100, 60}, {180, 100}});
+         }},
+        {"a stroke off the edge", 1, {}, [](Canvas& c, const std::string&) { stroke(c, {{-30, 140}, {20, 120}, {60, 180}}); }},
+        {"a stroke wholly off the canvas", 1, {}, [](Canvas& c, const std::string&) { stroke(c, {{-80, -60}, {-20, -30}}); }},
+        {"a turned stamp", 1, {},
+         [](Canvas& c, const std::string& stamp) { c.placeChartlet({120, 70}, {50, 24}, stamp, 0.7, false); }},
+        {"a group of stamps far apart", 1, {},
+         [](Canvas& c, const std::string& stamp) {
+             c.placeChartlet({20, 20}, {16, 30}, stamp, -2.1, true);
+             c.placeChartlet({180, 130}, {30, 12}, stamp, 1.2, true);
+             c.data().closeCurrentElement();
+         }},
+        {"a stroke zoomed in and scrolled", 1.7, {30, 24},
+         [](Canvas& c, const std::string&) {
+             c.brush("square")->makeCurrent();
+             stroke(c, {{60, 40}, {90, 70}, {120, 50}});
+         }},
+        {"a stamp zoomed out", 0.6, {},
+         [](Canvas& c, const std::string& stamp) { c.placeChartlet({150, 100}, {40, 40}, stamp, 0.3, false); }},
+    };
+    const std::string fixtures = INKVALE_TEST_FIXTURES;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto canvas = makeCanvas(200, 150, 2);
+        canvas->setZoom(c.zoom);
+        canvas->setScale(c.zoom);
+        canvas->setContentOffset(c.offset);
+        canvas->redraw();
+        auto square = canvas->registerBrushFromFile<Brush>(std::string("square"), fixtures + "/square.png");
+        square->pointSize = 14;
+        square->pointStep = 5;
+        square->setRotation(Rotation::randomAngle());
+        auto eraser = canvas->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>());
+        eraser->pointSize = 12;
+        eraser->setOpacity(0.6);
+        const auto stamp = canvas->makeTexture(image(), std::nullopt)->id;
+        canvas->defaultBrush()->pointSize = 5;
+        // Something under it all for the eraser to take away.
+        for (int s = 0; s < 6; ++s) stroke(*canvas, {{10.0, 15.0 + 24 * s}, {190.0, 25.0 + 22 * s}});
+        canvas->defaultBrush()->makeCurrent();
+        const auto before = fullRedraw(*canvas);
+        const size_t from = canvas->data().elements.size();
+        c.add(*canvas, stamp);
+        canvas->data().closeCurrentElement();
+        ASSERT_EQ(canvas->data().elements.size(), from + 1);
+        const auto after = fullRedraw(*canvas);
+        const int width = int(canvas->drawableSize().width), height = int(canvas->drawableSize().height);
+        for (int tile : {1, 7, RedrawSnapshots::kTileSize}) {
+            SCOPED_TRACE("tiles of " + std::to_string(tile));
+            const auto regions =
+                RedrawSnapshots::touchedRegions(*canvas->screenTarget(), canvas->data().elements, from, from + 1, tile);
+            ASSERT_TRUE(regions);
+            std::vector<uint8_t> inside(size_t(width) * size_t(height), 0);
+            size_t area = 0;
+            for (const gpu::Region& r : *regions) {
+                ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= width && r.y + r.height <= height) << "outside the screen";
+                for (int y = r.y; y < r.y + r.height; ++y)
+                    for (int x = r.x; x < r.x + r.width; ++x) {
+                        EXPECT_EQ(inside[size_t(y) * width + x], 0) << "regions overlap at " << x << "," << y;
+                        inside[size_t(y) * width + x] = 1;
+                        ++area;
+                    }
+            }
+            int changed = 0, outside = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const size_t at = (size_t(y) * width + x) * 4;
+                    if (std::equal(before.begin() + at, before.begin() + at + 4, after.begin() + at)) continue;
+                    ++changed;
+                    if (!inside[size_t(y) * width + x] && outside++ < 3) {
+                        ADD_FAILURE() << "changed outside at " << x << "," << y;
+                    }
+                }
+            EXPECT_EQ(outside, 0);
+            if (std::string(c.name) == "a stroke wholly off the canvas") {
+                EXPECT_EQ(changed, 0);
+                EXPECT_EQ(area, 0u);
+            } else {
+                EXPECT_GT(changed, 0) << "the case draws nothing";
+                EXPECT_LT(area, size_t(width) * height * 3 / 4) << "regions as large as the screen";
+            }
+        }
+    }
+}
+
+// After every step the canvas is idle and brings its older recent picture up to date by copying
+// only the tiles the elements since touched: each picture must still show exactly its
+// elements, and undoing to it and redoing must give the bytes of a full redraw.
+TEST_F(RedrawSnapshotsTest, PicturesBroughtUpToDateByRegionsShowTheirElements) {
+    enum class Step { pen, square, eraser, offEdge, stamp, stamps, clear, undoClear, zoom, unzoom, rename, addLayer, deleteLayer, undo, redo };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    using enum Step;
+    const Case cases[] = {
+        {"strokes here and there", {pen, square, pen, pen, square, pen, undo, pen, pen}},
+        {"strokes off the edge", {offEdge, pen, offEdge, offEdge, square, offEdge}},
+        {"the eraser", {pen, square, eraser, pen, eraser, eraser, undo, redo, eraser}},
+        {"stamps alone and grouped", {stamp, pen, stamps, stamp, stamps, pen, stamp}},
+        {"a clear, strokes, the clear undone", {pen, square, pen, clear, pen, pen, square, undo, undo, undo, undoClear, pen, pen}},
+        {"a viewport change between strokes", {pen, square, zoom, pen, square, pen, pen, pen, unzoom, pen, pen, square, pen, pen}},
+        {"an element that cannot tell what it touches", {pen, rename, square, pen, rename, pen, pen}},
+        {"a layer added, painted on, and taken back", {pen, square, pen, addLayer, pen, square, deleteLayer, pen, undo, undo, undo, undo, undo, pen, pen, square}},
+    };
+    const std::string fixtures = INKVALE_TEST_FIXTURES;
+    const int width = 400, height = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t partial = 0;  // idle steps that copied some tiles, not the whole screen
+        auto canvas = makeCanvas(width / 2, height / 2, 2);
+        canvas->redraw();
+        auto squares = canvas->registerBrushFromFile<Brush>(std::string("square"), fixtures + "/square.png");
+        squares->pointSize = 12;
+        squares->pointStep = 4;
+        squares->setRotation(Rotation::randomAngle());
+        squares->setColor({0.2, 0.6, 0.9, 0.8});
+        auto rubber = canvas->registerBrush<Eraser>(std::string("Eraser"), std::optional<std::string>());
+        rubber->pointSize = 10;
+        rubber->setOpacity(0.7);
+        canvas->defaultBrush()->pointSize = 4;
+        const auto stampID = canvas->makeTexture(image(), std::nullopt)->id;
+        std::mt19937 rng(7);
+        auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(rng); };
+        auto wander = [&](CGPoint p, int samples) {
+            canvas->touchesBegan({finger(p.x, p.y)});
+            for (int i = 0; i < samples; ++i) {
+                p = {p.x + uniform(-12, 12), p.y + uniform(-12, 12)};
+                canvas->touchesMoved({finger(p.x, p.y)});
+            }
+            canvas->touchesEnded({finger(p.x, p.y)});
+        };
+        auto somewhere = [&] { return CGPoint{uniform(10, width / 2 - 10), uniform(10, height / 2 - 10)}; };
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i));
+            switch (c.steps[i]) {
+                case pen: canvas->defaultBrush()->makeCurrent(), wander(somewhere(), 6); break;
+                case square: squares->makeCurrent(), wander(somewhere(), 5); break;
+                case eraser: rubber->makeCurrent(), wander(somewhere(), 8); break;
+                case offEdge: {
+                    canvas->defaultBrush()->makeCurrent();
+                    const bool left = rng() % 2;
+                    wander({left ? -6.0 : width / 2 + 6.0, uniform(0, height / 2)}, 4);
+                    stroke(*canvas, {{uniform(0, width / 2), -8}, {uniform(0, width / 2), 20}});
+                    break;
+                }
+                case stamp: canvas->placeChartlet(somewhere(), {uniform(8, 40), uniform(8, 30)}, stampID, uniform(-3, 3), false); break;
+                case stamps:
+                    canvas->placeChartlet(somewhere(), {20, 14}, stampID, uniform(-3, 3), true);
+                    canvas->placeChartlet(somewhere(), {12, 26}, stampID, uniform(-3, 3), true);
+                    canvas->data().closeCurrentElement();
+                    break;
+                case clear: canvas->clear(true); break;
+                case undoClear: ASSERT_TRUE(canvas->undo()); break;
+                case zoom:
+                    canvas->setZoom(1.5), canvas->setScale(1.5), canvas->setContentOffset({25, 15});
+                    canvas->redraw();
+                    break;
+                case unzoom:
+                    canvas->setZoom(1), canvas->setScale(1), canvas->setContentOffset({});
+                    canvas->redraw();
+                    break;
+                case rename: ASSERT_TRUE(canvas->renameLayer("Sheet " + std::to_string(i))); break;
+                case addLayer: ASSERT_TRUE(canvas->addLayer()); break;
+                case deleteLayer: ASSERT_TRUE(canvas->deleteLayer()); break;
+                case undo: ASSERT_TRUE(canvas->undo()); break;
+                case redo: ASSERT_TRUE(canvas->redo()); break;
+            }
+            const uint64_t copied = canvas->pictureTexelsCopied();
+            canvas->takeDuePictures();
+            const uint64_t now = canvas->pictureTexelsCopied() - copied;
+            if (now > 0 && now < uint64_t(width) * height) ++partial;
+            ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas));
+            expectPicturesTrue(*canvas);
+            // Now and then the step just taken is undone (to the picture from before it) and redone.
+            if (i % 4 == 3 && canvas->data().canUndo()) {
+                ASSERT_TRUE(canvas->undo());
+                ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas)) << "undone";
+                ASSERT_TRUE(canvas->redo());
+                ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas)) << "redone";
+            }
+        }
+        // Everything undone, then redone, one step at a time.
+        size_t undone = 0;
+        while (canvas->undo()) {
+            ++undone;
+            ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas)) << "undo " << undone;
+        }
+        while (canvas->redo()) ASSERT_EQ(rawPixels(*canvas), fullRedraw(*canvas)) << "redo";
+        EXPECT_GT(partial, 1u) << "pictures were copied whole";
     }
 }
 
