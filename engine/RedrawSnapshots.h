@@ -126,7 +126,9 @@ public:
     static std::optional<std::vector<gpu::Region>> touchedRegions(const RenderTarget& target,
                                                                   const std::vector<Element>& elements,
                                                                   size_t from, size_t to, int tileSize = kTileSize);
-    static constexpr int kTileSize = 64;
+    // Smaller tiles copy fewer bytes for a stroke (a 16 px dab's path through 32 px tiles
+    // takes about 0.7 × the bytes of 64 px ones); the copy costs by the byte, not by the region.
+    static constexpr int kTileSize = 32;
 
 private:
     // A picture of these elements, their strokes found (lent by a picture it continues).
