@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -175,6 +176,38 @@ TEST_F(GpuState, BuffersMadeAfterOthersWereLetGoDrawTheirOwnContents) {
             EXPECT_EQ(painted(*into), 1) << "round " << round;
         }
     }
+}
+
+// A copy of regions takes each region's texels to the same place, in command order after the
+// pass that drew into the source, leaves every other texel alone, and cuts a region that
+// reaches off the texture.
+TEST_F(GpuState, RegionCopiesTakeOnlyTheirTexelsInCommandOrder) {
+    auto source = target(), destination = target();
+    std::vector<uint8_t> from(kSide * kSide * 4), to(kSide * kSide * 4);
+    for (size_t i = 0; i < from.size(); ++i) from[i] = uint8_t(i * 7 + 1), to[i] = uint8_t(255 - i);
+    source->replaceRegion({0, 0, kSide, kSide}, 0, from.data(), kSide * 4);
+    destination->replaceRegion({0, 0, kSide, kSide}, 0, to.data(), kSide * 4);
+    auto commands = queue_->makeCommandBuffer();
+    // A dot drawn into the source at x 1, y 6 (y up): row 1, column 1 of the texture.
+    pass(*commands, source, false, opaque_, buffer({dot(1, 6, {1, 0, 0, 1})}), 0, 0, 1);
+    const uint8_t red[4] = {255, 0, 0, 255};
+    std::copy(red, red + 4, from.begin() + (1 * kSide + 1) * 4);
+    const gpu::Region regions[] = {{0, 0, 3, 2}, {-2, 5, 4, 10}, {6, 3, 0, 4}, {9, 9, 2, 2}};
+    auto blit = commands->makeBlitCommandEncoder();
+    ASSERT_TRUE(blit);
+    for (const gpu::Region& region : regions) blit->copyFromTexture(source, destination, region);
+    blit->endEncoding();
+    commands->commit();
+    // Inside: columns 0–2 of rows 0–1, and columns 0–1 of rows 5–7 (the second cut to the texture).
+    auto inside = [](int x, int y) { return (x < 3 && y < 2) || (x < 2 && y >= 5); };
+    const auto bytes = destination->getBytes();
+    ASSERT_EQ(bytes.size(), to.size());
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const size_t i = size_t(y * kSide + x) * 4 + c;
+                ASSERT_EQ(bytes[i], inside(x, y) ? from[i] : to[i]) << "texel " << x << "," << y;
+            }
 }
 
 }  // namespace
