@@ -373,44 +373,41 @@ void LayeredRenderer::composite(const std::shared_ptr<gpu::Texture>& out, int wi
     };
 
     auto below = stackUp(blank(), 0, current);
+    // Above: the layers up to the last one that is not normal are blended one by one (every
+    // frame while painting); the normal ones above that, source-over being associative, are
+    // composited once into one texture laid over the rest.
+    int last = current;
+    for (int i = current + 1; i < count; ++i)
+        if (visible(i) && layers[size_t(i)].properties.blend != BlendMode::normal) last = i;
     std::vector<LayerID> perFrame;
-    bool aboveCombined = true, anyAbove = false;
-    for (int i = current + 1; i < count; ++i) {
-        if (!visible(i)) continue;
-        anyAbove = true;
-        if (layers[size_t(i)].properties.blend != BlendMode::normal) aboveCombined = false;
-    }
+    for (int i = current + 1; i <= last; ++i)
+        if (visible(i)) perFrame.push_back(layers[size_t(i)].properties.id);
+    const bool aboveCombined = perFrame.empty();
+    bool anyAbove = false;
+    for (int i = last + 1; i < count; ++i) anyAbove = anyAbove || visible(i);
     auto currentTexture = current < count && visible(current) ? layerTexture(current) : nullptr;
-    std::shared_ptr<gpu::Texture> above;
-    auto commands = queue_->makeCommandBuffer();
+    auto above = anyAbove ? stackUp(blank(), last + 1, count) : nullptr;
     const LayerProperties* properties = current < count ? &layers[size_t(current)].properties : nullptr;
-    if (aboveCombined) {
-        if (anyAbove) {
-            commands->commit();
-            above = stackUp(blank(), current + 1, count);
-            commands = queue_->makeCommandBuffer();
-        }
+    auto blendCurrent = [&](gpu::CommandBuffer& commands, const std::shared_ptr<gpu::Texture>& into) {
         if (currentTexture)
-            compositor_.composite(*commands, out, currentTexture, below, all, properties->opacity, modeOf(properties->blend));
+            compositor_.composite(commands, into, currentTexture, below, all, properties->opacity, modeOf(properties->blend));
         else
-            compositor_.copy(*commands, out, below, all);
-        if (above) compositor_.over(*commands, out, above, all);
-        commands->commit();
+            compositor_.copy(commands, into, below, all);
+    };
+    auto commands = queue_->makeCommandBuffer();
+    if (aboveCombined) {
+        blendCurrent(*commands, out);
     } else {
         auto middle = takeTexture(width, height);
-        if (currentTexture)
-            compositor_.composite(*commands, middle, currentTexture, below, all, properties->opacity, modeOf(properties->blend));
-        else
-            compositor_.copy(*commands, middle, below, all);
+        blendCurrent(*commands, middle);
         commands->commit();
-        for (int i = current + 1; i < count; ++i)
-            if (visible(i)) perFrame.push_back(layers[size_t(i)].properties.id);
-        middle = stackUp(std::move(middle), current + 1, count);
+        middle = stackUp(std::move(middle), current + 1, last + 1);
         commands = queue_->makeCommandBuffer();
         compositor_.copy(*commands, out, middle, all);
-        commands->commit();
         giveBack(std::move(middle));
     }
+    if (above) compositor_.over(*commands, out, above, all);
+    commands->commit();
     if (!keep) {
         giveBack(std::move(below));
         giveBack(std::move(above));
@@ -498,6 +495,7 @@ void LayeredRenderer::recomposite(gpu::Region rect) {
         middle = std::move(next);
     }
     compositor_.copy(*commands, out, middle, rect);
+    if (above_) compositor_.over(*commands, out, above_, rect);
     commands->commit();
     giveBack(std::move(middle));
 }

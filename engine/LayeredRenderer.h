@@ -85,8 +85,10 @@ private:
         std::shared_ptr<gpu::Texture> screen;
         LayerID current = 0;
         uint64_t stackVersion = 0;
-        bool aboveCombined = true;     // the visible layers above are all normal: `above_` holds them
-        std::vector<LayerID> above;    // otherwise: the visible layers above, composited per frame
+        // The visible layers above up to the last one not normal, blended one by one every
+        // frame (none: aboveCombined); `above_` holds the normal ones above those, combined.
+        bool aboveCombined = true;
+        std::vector<LayerID> above;
     };
 
     Key keyOf(const RenderTarget& target) const;

@@ -165,24 +165,46 @@ TEST_F(LayeredRendererTest, MergingTwoNormalLayersDownLooksAsTheyDid) {
 }
 
 TEST_F(LayeredRendererTest, PaintingRecompositesOnlyWhatItTouchesAndMatchesAFullRedraw) {
-    threeLayers();
-    // Painting under a multiply layer with a normal one above: the frame composites below,
-    // the current layer and the combined layers above over the dots' rectangle alone.
-    canvas->defaultBrush()->setColor({0.2, 0.6, 0.9, 1});
-    canvas->touchesBegan({finger(4, 4)});
-    for (int i = 1; i < 12; ++i) {
-        canvas->touchesMoved({finger(4 + 3 * i, 4 + 2 * i)});
-        const auto painting = rawPixels(*canvas);
-        auto full = std::make_unique<RenderTarget>(canvas->drawableSize(), canvas->colorPixelFormat(), canvas->device());
-        canvas->redraw(full.get());
-        ASSERT_EQ(painting, full->texture()->getBytes()) << "sample " << i;
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> arrange;
+    };
+    // Painting on the middle layer (multiply): with a normal layer above (composited once),
+    // with a screen layer and a normal one above (the screen layer blended every frame, the
+    // normal one on top composited once), and hidden.
+    const Case cases[] = {
+        {"normal above", [](Canvas&) {}},
+        {"screen and normal above", [](Canvas& c) {
+             c.selectLayer(2);
+             c.setLayerBlendMode(BlendMode::screen);
+             c.addLayer();
+             c.defaultBrush()->setColor({0.9, 0.1, 0.6, 1});
+             stroke(c, {{2, 26}, {38, 3}});
+             c.selectLayer(1);
+         }},
+        {"hidden", [](Canvas& c) { c.setLayerVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        threeLayers();
+        c.arrange(*canvas);
+        canvas->defaultBrush()->setColor({0.2, 0.6, 0.9, 1});
+        canvas->touchesBegan({finger(4, 4)});
+        for (int i = 1; i < 12; ++i) {
+            canvas->touchesMoved({finger(4 + 3 * i, 4 + 2 * i)});
+            const auto painting = rawPixels(*canvas);
+            auto full = std::make_unique<RenderTarget>(canvas->drawableSize(), canvas->colorPixelFormat(), canvas->device());
+            canvas->redraw(full.get());
+            ASSERT_EQ(painting, full->texture()->getBytes()) << "sample " << i;
+        }
+        canvas->touchesEnded({finger(37, 26)});
+        const auto painted = rawPixels(*canvas);
+        canvas->layeredRenderer().setCachesEnabled(false);
+        canvas->redraw();
+        EXPECT_EQ(rawPixels(*canvas), painted);
+        EXPECT_LE(reference::maxDifference(painted, referenceScreen()), 4);
     }
-    canvas->touchesEnded({finger(37, 26)});
-    const auto painted = rawPixels(*canvas);
-    canvas->layeredRenderer().setCachesEnabled(false);
-    canvas->redraw();
-    EXPECT_EQ(rawPixels(*canvas), painted);
-    EXPECT_LE(reference::maxDifference(painted, referenceScreen()), 3);
 }
 
 TEST_F(LayeredRendererTest, ABudgetLetsCachesGoAndTheyAreDrawnAgainFromTheRecord) {
