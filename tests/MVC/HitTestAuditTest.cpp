@@ -139,12 +139,21 @@ TEST_P(FullScreenAndBackTest, TheBarsComeBackWhereTheyWereAndAnswerClicks) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation out Complete") == 1; }, 3000));
     person::click(view()->btnFullScreenPreview);
     ASSERT_TRUE(QTest::qWaitFor([&] { return count("Animation In Complete") == 2; }, 3000));
-    QTest::qWait(400);  // the fades end after the spring
-    const QImage after = grabWindow();
+    // The fades end after the spring; on a loaded machine their last frames come late, so the
+    // window is grabbed until it settles (a bar that never comes back still fails).
+    QImage after;
+    int differing = -1;
+    auto settled = [&] {
+        after = grabWindow();
+        if (after.size() != before.size()) return false;
+        differing = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
+        return differing == 0;
+    };
+    QTest::qWait(400);
+    QTest::qWaitFor(settled, 3000);
     ASSERT_EQ(after.size(), before.size());
-    int differing = 0;
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x) differing += after.pixel(x, y) != before.pixel(x, y);
     EXPECT_EQ(differing, 0) << "pixels of the window differ from before full screen";
 
     struct Click {
