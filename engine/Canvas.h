@@ -230,6 +230,8 @@ public:
     bool moveLayer(int to);
     bool mergeLayerDown();
     bool setLayerVisible(bool visible);
+    // Hides or shows the layer at `index` (0 the bottom) without making it current.
+    bool setLayerVisible(int index, bool visible);
     bool setLayerOpacity(double opacity);
     bool setLayerBlendMode(BlendMode mode);
     bool renameLayer(const std::string& name);

@@ -81,6 +81,14 @@ bool Canvas::setLayerVisible(bool visible) {
     return recordLayerChange(std::move(change));
 }
 
+bool Canvas::setLayerVisible(int index, bool visible) {
+    const LayerStack stack = layers();
+    if (index < 0 || size_t(index) >= stack.layers.size()) return false;
+    auto change = op(LayerOp::Kind::visibility, stack.layers[size_t(index)].properties.id);
+    change->visible = visible;
+    return recordLayerChange(std::move(change));
+}
+
 bool Canvas::setLayerOpacity(double opacity) {
     auto change = op(LayerOp::Kind::opacity, data_->currentLayer);
     change->opacity = opacity;

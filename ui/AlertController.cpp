@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -92,6 +93,14 @@ UIAlertController* UIAlertController::make(QString title, QString message, UIAle
 
 void UIAlertController::addAction(UIAlertAction action) { actions_.push_back(std::move(action)); }
 
+void UIAlertController::addTextField(QString name, QString text, std::function<bool(const QString&)> accepts,
+                                     std::function<QString(const QString&)> refusal) {
+    fieldName_ = std::move(name);
+    fieldText_ = std::make_shared<QString>(std::move(text));
+    accepts_ = std::move(accepts);
+    refusal_ = std::move(refusal);
+}
+
 QAbstractButton* UIAlertController::buttonForAction(const QString& title) {
     if (!isViewLoaded()) return nullptr;
     for (auto* button : view()->findChildren<QAbstractButton*>())
@@ -123,6 +132,28 @@ QWidget* UIAlertController::loadView() {
             header->addWidget(message);
         }
         column->addLayout(header);
+    }
+    QLabel* refusal = nullptr;
+    if (fieldText_ && !sheet) {
+        auto* box = new QVBoxLayout;
+        box->setContentsMargins(kTextPadding, 0, kTextPadding, kTextPadding - 4);
+        box->setSpacing(4);
+        field_ = new QLineEdit(*fieldText_, root);
+        field_->setObjectName("alertTextField");
+        field_->setAccessibleName(fieldName_);
+        field_->setToolTip(fieldName_);
+        field_->setPlaceholderText(fieldName_);
+        field_->selectAll();
+        field_->setStyleSheet(QString("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; font-size: 15px; }"
+                                      "QLineEdit:focus { border-color: %2; }")
+                                  .arg(palette::systemGray3().name(), palette::accent().name()));
+        box->addWidget(field_);
+        refusal = textLabel(QString(), 12, false, palette::destructive(), root);
+        refusal->setObjectName("alertTextRefusal");
+        refusal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        refusal->setMinimumHeight(QFontMetrics(refusal->font()).height());
+        box->addWidget(refusal);
+        column->addLayout(box);
     }
 
     // Cancel goes last in a list, and first (on the left) when an alert has two buttons.
@@ -162,7 +193,9 @@ QWidget* UIAlertController::loadView() {
             auto* shortcut = new QShortcut(QKeySequence(key), root);
             shortcut->setContext(Qt::WindowShortcut);
             auto chooseDefault = [this] {
-                if (const UIAlertAction* action = defaultAction()) choose(*action);
+                const UIAlertAction* action = defaultAction();
+                if (action && action->style == UIAlertActionStyle::defaultStyle && !fieldAccepted()) return;
+                if (action) choose(*action);
             };
             connect(shortcut, &QShortcut::activated, this, chooseDefault);
             // A screen below may read Return too: the alert, on top, takes it.
@@ -184,6 +217,19 @@ QWidget* UIAlertController::loadView() {
             column->addWidget(makeButton(*order[i]));
         }
     }
+    if (field_) {
+        // The default-style buttons follow the field: a refused text cannot be chosen.
+        auto follow = [this, root, refusal](const QString& text) {
+            *fieldText_ = text;
+            const bool accepted = fieldAccepted();
+            for (const auto& action : actions_)
+                if (action.style == UIAlertActionStyle::defaultStyle)
+                    if (auto* button = root->findChild<QPushButton*>(action.title)) button->setEnabled(accepted);
+            refusal->setText(accepted || !refusal_ ? QString() : refusal_(text));
+        };
+        connect(field_, &QLineEdit::textChanged, this, follow);
+        follow(field_->text());
+    }
     return root;
 }
 
@@ -202,8 +248,14 @@ void UIAlertController::viewDidLoad() {
     preferredContentSize = QSize(width, height);
 }
 
+void UIAlertController::viewDidAppear(bool animated) {
+    ViewControllerBase::viewDidAppear(animated);
+    if (field_) field_->setFocus(Qt::OtherFocusReason);
+}
+
 void UIAlertController::choose(const UIAlertAction& action) {
     if (chosen_) return;
+    if (action.style == UIAlertActionStyle::defaultStyle && !fieldAccepted()) return;
     chosen_ = true;
     // The handlers outlive this controller, which goes with the dismissal.
     if (!finished) return dismiss(true, action.handler);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractButton;
@@ -54,9 +55,20 @@ public:
     // window of its own closes its window then).
     std::function<void()> finished;
 
+    // A text field under the message (an alert's), starting with `text` selected and named
+    // `name` for screen readers. While `accepts` refuses its text, the default-style actions
+    // are disabled, Return chooses nothing and `refusal(text)` is shown under the field. The
+    // handlers run after the alert has gone: they read the text from textFieldText().
+    void addTextField(QString name, QString text, std::function<bool(const QString&)> accepts = {},
+                      std::function<QString(const QString&)> refusal = {});
+    // The field's text as it stands (shared, so it outlives the alert); nothing without a field.
+    std::shared_ptr<const QString> textFieldText() const { return fieldText_; }
+    class QLineEdit* textField() const { return field_; }
+
 protected:
     QWidget* loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void dismissByUser() override;
 
 private:
@@ -68,6 +80,13 @@ private:
     UIAlertControllerStyle style_;
     std::vector<UIAlertAction> actions_;
     bool chosen_ = false;  // one choice per alert, however fast the clicks come
+    // The text field, when there is one.
+    QString fieldName_;
+    std::shared_ptr<QString> fieldText_;
+    std::function<bool(const QString&)> accepts_;
+    std::function<QString(const QString&)> refusal_;
+    class QLineEdit* field_ = nullptr;
+    bool fieldAccepted() const { return !fieldText_ || !accepts_ || accepts_(*fieldText_); }
 };
 
 // An alert in a window of its own, for what must be said when there is no window to show it

@@ -42,6 +42,9 @@ using namespace inkvale;
 namespace {
 
 const QString kDrawingFilter = QStringLiteral("Inkvale drawings (*.inkvale)");
+const QString kImportFilter = QStringLiteral(
+    "Drawings and pictures (*.inkvale *.ora *.png *.jpg *.jpeg);;Inkvale drawings (*.inkvale);;OpenRaster images (*.ora);;"
+    "Pictures (*.png *.jpg *.jpeg)");
 
 // A small card that asks for a new title; empty and whitespace-only titles are refused.
 class RenameSheet : public ViewControllerBase {
@@ -398,6 +401,8 @@ void DrawingsVC::showActions(DrawingTile* tile) {
                           })});
         sheet->addAction({QStringLiteral("Export drawing"), UIAlertActionStyle::defaultStyle,
                           whileAlive(this, [id](DrawingsVC& screen) { screen.askExportDrawing(id); })});
+        sheet->addAction({QStringLiteral("Export layers"), UIAlertActionStyle::defaultStyle,
+                          whileAlive(this, [id](DrawingsVC& screen) { screen.askExportLayers(id); })});
     }
     sheet->addAction({QStringLiteral("Delete"), UIAlertActionStyle::destructive,
                       whileAlive(this, [id](DrawingsVC& screen) { screen.askDelete(id); })});
@@ -616,7 +621,7 @@ void DrawingsVC::askExportDrawing(const QString& id) {
 }
 
 void DrawingsVC::askImport() {
-    openFileDialog(QStringLiteral("Import"), folderOr(QStandardPaths::DocumentsLocation), {}, kDrawingFilter, false,
+    openFileDialog(QStringLiteral("Import"), folderOr(QStandardPaths::DocumentsLocation), {}, kImportFilter, false,
                    [this](const QStringList& paths) { importFiles(paths); });
 }
 

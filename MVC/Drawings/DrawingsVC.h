@@ -2,8 +2,8 @@
 // The "Drawings" screen: every kept drawing as a tile, most recently changed first. A click
 // or Return opens a drawing; "New drawing" starts one (Ctrl+N comes through the drawing
 // screen, whose window holds the key); each tile's "More" button
-// offers "Duplicate", "Rename", "Delete", "Export picture" and "Export drawing"; "Import"
-// adds drawing files; Escape or "Close" goes back to the open drawing. Thumbnails are asked
+// offers "Duplicate", "Rename", "Delete", "Export picture", "Export drawing" and "Export
+// layers" (OpenRaster); "Import" adds drawing files, OpenRaster images and pictures; Escape or "Close" goes back to the open drawing. Thumbnails are asked
 // for only near the visible part of the grid, and dropped far from it.
 #include "Keeping/DrawingLibrary.h"
 #include "View/DrawingsView.h"
@@ -54,6 +54,11 @@ public:
     // (nothing is written then). The open drawing is saved first.
     void exportPicture(const QString& id, int scale, const QString& path, std::function<void(const QString&)> done);
     void askExportDrawing(const QString& id);
+    // The save dialog for "<title>.ora"; the export follows the choice (DrawingsLayers.cpp).
+    void askExportLayers(const QString& id);
+    // Draws each layer of the drawing at its paper's pixels (here, on the GUI thread) and
+    // writes them as an OpenRaster image to `path` on a worker, atomically; as exportPicture.
+    void exportLayers(const QString& id, const QString& path, std::function<void(const QString&)> done);
     void askImport();
     // Adds the files; one alert names every file that could not be added.
     void importFiles(const QStringList& paths);

@@ -1,5 +1,7 @@
 #include "DrawingLibrary.h"
 
+#include "LayeredFiles.h"
+
 #include "DrawingFile.h"
 #include "ScreenPicture.h"
 
@@ -419,7 +421,8 @@ DrawingEntry DrawingLibrary::importFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     std::vector<uint8_t> bytes;
     try {
-        bytes = readDrawingFile(path.toStdString());
+        // An OpenRaster image or a picture becomes a drawing of its own.
+        bytes = isLayeredImport(path) ? drawingFromLayeredFile(path) : readDrawingFile(path.toStdString());
         decodeDrawing(bytes);
     } catch (const std::exception& error) {  // a damaged file, or one too large to hold
         throw DrawingLibraryError(QStringLiteral("\"%1\" could not be imported. %2").arg(name, QString::fromStdString(error.what())));

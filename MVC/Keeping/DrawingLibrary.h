@@ -118,7 +118,8 @@ public:
     void remove(const QString& id, Removal how = Removal::toTrashElseForGood);
     // Adds a copy of the drawing file at `path` after reading it whole, titled after the file's
     // name (made free with freeTitle); a damaged or foreign file is refused with a message
-    // naming it, and nothing changes.
+    // naming it, and nothing changes. An OpenRaster image (.ora) or a PNG or JPEG picture
+    // becomes a new drawing of its layers (LayeredFiles.h).
     DrawingEntry importFile(const QString& path);
     // Writes a copy of the drawing's file to `path` atomically.
     void exportFile(const QString& id, const QString& path) const;

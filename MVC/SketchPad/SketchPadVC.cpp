@@ -12,6 +12,7 @@
 #include "Canvas.h"
 #include "ColorSelectionVC.h"
 #include "ImageEditor/ImageEditorVC.h"
+#include "LayersVC.h"
 #include "ShapeSelectorController.h"
 #include "SizeOpactiySelectorVC.h"
 #include "TextSelection/TextSelectionController.h"
@@ -70,6 +71,7 @@ public:
     void showBrushPanel(QAbstractButton* from) override { if (controller_) controller_->showBrushPanel(from); }
     void showSizeOpacityPanel(QAbstractButton* from) override { if (controller_) controller_->showSizeOpacityPanel(from); }
     void showDrawings(QAbstractButton*) override { if (controller_) controller_->showDrawings(); }
+    void showLayers(QAbstractButton* from) override { if (controller_) controller_->showLayersPanel(from); }
     void showKeyboardShortcuts() override { if (controller_) controller_->showKeyboardShortcuts(); }
     void imageDidFinishSaving(const QImage& image, const std::optional<QString>& error, const QString& savedTo) override {
         if (controller_) controller_->imageDidFinishSaving(image, error, savedTo);
@@ -204,6 +206,9 @@ void SketchPadVC::addKeys() {
     key({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, "keyDrawings", "Drawings", [this] { showDrawings(); });
     // New drawing works over the "Drawings" screen too, so it is not one of the keys above.
     v->addKey({QKeySequence(Qt::CTRL | Qt::Key_N)}, "New drawing", [this] { newDrawing(); })->setObjectName("keyNewDrawing");
+    key({QKeySequence(Qt::Key_L)}, "keyLayers", "Layers", [this] { showLayersPanel(rootView()->btnLayers); });
+    // Add layer works over the "Layers" panel too.
+    v->addKey({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, "Add layer", [this] { addLayerByKey(); })->setObjectName("keyAddLayer");
     key({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Question), QKeySequence(Qt::SHIFT | Qt::Key_Question)}, "keyShortcuts",
         "Keyboard shortcuts", [this] { showKeyboardShortcuts(); }, "F1, ?");
 }
@@ -213,6 +218,42 @@ void SketchPadVC::showKeyboardShortcuts() {
     std::vector<std::pair<QString, QString>> entries;
     for (const auto& entry : rootView()->keyTable()) entries.emplace_back(entry.keys, entry.what);
     present(new KeyboardShortcutsVC(std::move(entries), view()->window()->size()), true);
+}
+
+// ---------------------------------------------------------------- layers
+
+void SketchPadVC::showLayersPanel(QAbstractButton* from) {
+    auto canvas = rootView()->canvas();
+    if (!canvas || presentedViewController()) return;
+    if (!layerPictures_) layerPictures_ = new LayerPictures(this);
+    auto* panel = new LayersVC(canvas, layerPictures_);
+    if (auto* popover = panel->popoverPresentationController()) {
+        // Under the top bar's button, pointing up at it.
+        QAbstractButton* anchor = from ? from : rootView()->btnLayers;
+        popover->permittedArrowDirections = inkvale::UIPopoverArrowDirection::up;
+        popover->sourceView = view();
+        popover->sourceRect = QRect(anchor->mapTo(view(), QPoint()), anchor->size());
+        popover->delegate = this;
+    }
+    present(panel, true);
+}
+
+void SketchPadVC::addLayerByKey() {
+    auto canvas = rootView()->canvas();
+    ViewControllerBase* shown = presentedViewController();
+    auto* panel = qobject_cast<LayersVC*>(shown);
+    if (!canvas || (shown && !panel)) return;
+    QString why;
+    if (!LayersVC::addLayer(*canvas, &why) && !why.isEmpty()) {
+        if (panel) {
+            auto* alert = makeAlert(why);
+            panel->present(alert, true);
+        } else {
+            showAlert(why);
+        }
+        return;
+    }
+    if (panel) panel->refresh();
 }
 
 // ---------------------------------------------------------------- the kept drawings

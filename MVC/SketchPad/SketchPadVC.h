@@ -14,6 +14,7 @@
 #include "ui/AlertController.h"
 #include "ui/ViewController.h"
 #include "View/SketchPadView.h"
+#include "LayerPictures.h"
 
 #include <QPointer>
 
@@ -77,6 +78,13 @@ public:
     // "<drawing title> — Inkvale" for the open drawing, "Inkvale" with no library.
     static QString windowTitle();
     void updateWindowTitle();
+
+    // ---- layers
+    // The "Layers" panel: a popover under the top bar's button on a tablet, a sheet on a phone.
+    void showLayersPanel(QAbstractButton* from = nullptr);
+    // Ctrl+Shift+N: a layer above the current one; an alert says why when no more fit.
+    void addLayerByKey();
+    LayerPictures* layerPictures() const { return layerPictures_; }
 
     // ---- the kept drawings
     // Presents the "Drawings" screen over the drawing.
@@ -143,6 +151,8 @@ private:
     // The brush picker while it is open: its size and opacity are the catalog brushes'.
     QPointer<inkvale::ViewControllerBase> brushPanel_;
     int pictureLoads_ = 0;  // counts the starts and ends of picture readings, so a late timer shows nothing
+    // The layers' small pictures, kept across showings of the panel.
+    LayerPictures* layerPictures_ = nullptr;
 };
 
 // The "Main" storyboard's navigation container: it shows its root screen, the drawing screen.

@@ -635,7 +635,7 @@ TEST_F(DesktopTest, ARightClickOnThePaperOpensASmallMenu) {
     QStringList texts;
     for (QAction* action : menu->actions())
         if (!action->isSeparator()) texts << action->text();
-    EXPECT_EQ(texts, QStringList({"Undo", "Redo", "Eyedropper", "Keyboard shortcuts"}));
+    EXPECT_EQ(texts, QStringList({"Undo", "Redo", "Eyedropper", "Layers", "Keyboard shortcuts"}));
     EXPECT_FALSE(item(menu, "Undo")->isEnabled()) << "nothing to undo yet";
     EXPECT_EQ(canvas().data().elements.size(), 0u) << "the right click painted nothing";
     QTest::keyClick(menu, Qt::Key_Escape);

@@ -1,4 +1,4 @@
-// The drawing screen's bars: the top bar (undo, redo, drawings, full screen) and the brush bar, the
+// The drawing screen's bars: the top bar (undo, redo, drawings, layers, full screen) and the brush bar, the
 // layout of the screen from its constraints, the bar heights and shadows, and the bars'
 // animations in and out of full screen.
 #include "SketchPadView.h"
@@ -29,6 +29,8 @@ void SketchPadView::buildTopBar() {
     undoRedo->addWidget(btnRedo);
     btnDrawings = new Button("btnDrawings", 0, "drawings", Button::Style::round, stackUndoRedoOptions);
     undoRedo->addWidget(btnDrawings);
+    btnLayers = new Button("btnLayers", 0, "layers", Button::Style::round, stackUndoRedoOptions);
+    undoRedo->addWidget(btnLayers);
     btnFit = new Button("btnFit", 0, "fit", Button::Style::round, topOptionsView);
     btnFullScreenPreview = new Button("btnFullScreenPreview", 0, "fullscreen", Button::Style::round, topOptionsView,
                                       "fullscreen_exit");
@@ -42,6 +44,7 @@ void SketchPadView::buildTopBar() {
     for (const Named& n : {Named{btnUndo, "Undo", "Undo (Ctrl+Z)", &SketchPadView::btnUndoTapped},
                            Named{btnRedo, "Redo", "Redo (Ctrl+Shift+Z)", &SketchPadView::btnRedoTapped},
                            Named{btnDrawings, "Drawings", "Drawings (Ctrl+Shift+O)", &SketchPadView::btnDrawingsTapped},
+                           Named{btnLayers, "Layers", "Layers (L)", &SketchPadView::btnLayersTapped},
                            Named{btnFit, "Fit", "Fit the paper to the window (Ctrl+0)", &SketchPadView::btnFitTapped},
                            Named{btnFullScreenPreview, "Full screen", "Full screen (F11)", &SketchPadView::btnFullScreenTapped}}) {
         n.button->setAccessibleName(n.name);
@@ -205,6 +208,10 @@ void SketchPadView::hideBrushContainer() {
 
 void SketchPadView::btnDrawingsTapped(QAbstractButton* sender) {
     if (auto delegate = this->delegate.lock()) delegate->showDrawings(sender);
+}
+
+void SketchPadView::btnLayersTapped(QAbstractButton* sender) {
+    if (auto delegate = this->delegate.lock()) delegate->showLayers(sender);
 }
 
 void SketchPadView::btnFitTapped(QAbstractButton*) { drawingArea->navigation()->fit(); }

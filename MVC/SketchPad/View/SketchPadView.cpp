@@ -234,7 +234,7 @@ void SketchPadView::addKeys() {
     noteGesture("Ctrl+1", "100%: one paper pixel on one screen pixel");
     noteGesture("Esc", "Turn the paper upright again (first puts the eyedropper away)");
     noteGesture("Double-click a tool", "Its size and opacity");
-    noteGesture("Right-click", "On the drawing: Undo, Redo, Eyedropper, Keyboard shortcuts");
+    noteGesture("Right-click", "On the drawing: Undo, Redo, Eyedropper, Layers, Keyboard shortcuts");
 }
 
 QMenu* SketchPadView::showPaperMenu(QPoint globalPos) {
@@ -254,6 +254,8 @@ QMenu* SketchPadView::showPaperMenu(QPoint globalPos) {
     eyedropper->setShortcut(QKeySequence(Qt::Key_I));
     eyedropper->setCheckable(true);
     eyedropper->setChecked(drawingArea->isEyedropperArmed());
+    QAction* layers = menu->addAction("Layers", this, [this] { btnLayersTapped(btnLayers); });
+    layers->setShortcut(QKeySequence(Qt::Key_L));
     menu->addSeparator();
     QAction* help = menu->addAction("Keyboard shortcuts", this, [this] {
         if (auto d = delegate.lock()) d->showKeyboardShortcuts();

@@ -43,6 +43,8 @@ public:
     virtual void showSizeOpacityPanel(QAbstractButton* from) = 0;
     // The "Drawings" screen, where every kept drawing is.
     virtual void showDrawings(QAbstractButton* from) = 0;
+    // The "Layers" panel of the open drawing.
+    virtual void showLayers(QAbstractButton* from) { (void)from; }
     // The "Keyboard shortcuts" sheet.
     virtual void showKeyboardShortcuts() {}
     // The save of `image` finished: `error` says what failed, nothing when it was saved to the
@@ -89,6 +91,7 @@ public:
     Button* btnUndo = nullptr;
     Button* btnRedo = nullptr;
     Button* btnDrawings = nullptr;
+    Button* btnLayers = nullptr;
     std::optional<std::vector<Button*>> arrBrushTypesButtons;  // 0: pencil, 3: brush picker
     sketchpad::BarPanel* brushContainerView = nullptr;
     Constraint* constBrushContainerViewBottom = nullptr;
@@ -164,8 +167,8 @@ public:
     // Lists a gesture or a key handled elsewhere (the paper's own keys) in the key table.
     void noteGesture(const QString& keys, const QString& what);
     // The small menu a right-click on the paper opens at `globalPos`: Undo, Redo (each only
-    // when there is something to undo or redo), Eyedropper (checked while armed), Keyboard
-    // shortcuts. Shown without waiting; it goes when closed.
+    // when there is something to undo or redo), Eyedropper (checked while armed), Layers,
+    // Keyboard shortcuts. Shown without waiting; it goes when closed.
     class QMenu* showPaperMenu(QPoint globalPos);
 
     // ---- operations
@@ -215,6 +218,7 @@ public slots:
     void btnUndoTapped(QAbstractButton* sender);
     void btnRedoTapped(QAbstractButton* sender);
     void btnDrawingsTapped(QAbstractButton* sender);
+    void btnLayersTapped(QAbstractButton* sender);
     void btnOptionsDrawerTapped(QAbstractButton* sender);
     void btnFullScreenTapped(QAbstractButton* sender);
     void btnFitTapped(QAbstractButton* sender);

@@ -1,0 +1,133 @@
+// The "Drawings" screen's layered export: "Export layers" writes the drawing's layers as an
+// OpenRaster image through the same save flow as "Export picture" (the open drawing saved
+// first, progress after half a second, written atomically on a worker).
+#include "DrawingsVC.h"
+
+#include "DrawingFile.h"
+#include "Keeping/DrawingKeeper.h"
+#include "Keeping/LayeredFiles.h"
+#include "ui/AlertController.h"
+#include "ui/Window.h"
+#include "core/Log.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtConcurrent>
+
+using namespace inkvale;
+
+namespace {
+
+QString documentsFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder;
+}
+
+// "<title>.ora" with no path separators or characters desktops refuse.
+QString layersFileName(const QString& title) {
+    QString name = title;
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("-"));
+    name = name.trimmed();
+    if (name.isEmpty() || name.startsWith('.')) name.prepend(QStringLiteral("Drawing"));
+    return name + QStringLiteral(".ora");
+}
+
+// Told over whatever the key window shows, once the screen that asked has gone.
+void tellLater(const QString& title, const QString& message) {
+    for (Window* window : Window::windows()) {
+        if (!window->isKeyWindow()) continue;
+        ViewControllerBase* top = window->rootViewController();
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        if (!top) break;
+        auto* card = UIAlertController::make(title, message, UIAlertControllerStyle::alert);
+        card->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
+        top->present(card, true);
+        return;
+    }
+    platform::log((title + QStringLiteral(": ") + message).toStdString());
+}
+
+}  // namespace
+
+void DrawingsVC::askExportLayers(const QString& id) {
+    const auto entry = library_.drawing(id);
+    if (!entry) return;
+    openFileDialog(QStringLiteral("Export layers"), documentsFolder(), layersFileName(entry->title),
+                   QStringLiteral("OpenRaster images (*.ora)"), true, [this, id](const QStringList& paths) {
+                       exportLayers(id, paths.front(), [screen = QPointer<DrawingsVC>(this)](const QString& why) {
+                           if (why.isEmpty()) return;
+                           if (screen) screen->alert(QStringLiteral("Layers not exported"), why);
+                           else tellLater(QStringLiteral("Layers not exported"), why);
+                       });
+                   });
+}
+
+void DrawingsVC::exportLayers(const QString& id, const QString& path, std::function<void(const QString&)> done) {
+    // The answer comes from the event loop, never from within this call.
+    auto answer = [done = std::move(done)](const QString& why) {
+        QTimer::singleShot(0, qApp, [done, why] {
+            if (done) done(why);
+        });
+    };
+    const auto entry = library_.drawing(id);
+    if (!entry) return answer(QStringLiteral("That drawing is no longer there."));
+    if (keeper_ && entry->filePath == keeper_->filePath())
+        if (const QString why = keeper_->flush(); !why.isEmpty())
+            return answer(QStringLiteral("The open drawing could not be saved (%1).").arg(why));
+
+    QPointer<QProgressDialog> progress = new QProgressDialog(view()->window());
+    auto* label = new QLabel(QStringLiteral("Exporting the layers of “%1”…").arg(entry->title));
+    label->setTextFormat(Qt::PlainText);
+    progress->setLabel(label);
+    progress->setCancelButton(nullptr);
+    progress->setRange(0, 3);
+    progress->setObjectName("exportProgress");
+    progress->setAccessibleName(QStringLiteral("Exporting"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setMinimumDuration(kProgressDelayMilliseconds);
+    progress->setValue(0);
+    auto finish = [progress, answer](const QString& why) {
+        if (progress) progress->deleteLater();
+        answer(why);
+    };
+
+    DrawingRecord record;
+    try {
+        record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
+    } catch (const std::exception& error) {
+        return finish(QStringLiteral("“%1” could not be read. %2").arg(entry->title, QString::fromStdString(error.what())));
+    }
+    progress->setValue(1);
+    auto layered = std::make_shared<LayeredPicture>();
+    try {
+        *layered = layersOfDrawing(record, entry->size);
+    } catch (const std::exception& error) {
+        return finish(QString::fromStdString(error.what()));
+    }
+    progress->setValue(2);
+
+    auto* writer = new QFutureWatcher<QString>(qApp);
+    connect(writer, &QFutureWatcher<QString>::finished, qApp, [writer, finish, path] {
+        const QString why = writer->result();
+        writer->deleteLater();
+        finish(why.isEmpty() ? QString() : QStringLiteral("“%1” could not be written (%2).").arg(QFileInfo(path).fileName(), why));
+    });
+    writer->setFuture(QtConcurrent::run([layered, path] {
+        try {
+            writeOpenRaster(QFile::encodeName(path).toStdString(), layered->image, layered->merged);
+        } catch (const std::exception& error) {
+            return QString::fromStdString(error.what());
+        }
+        return QString();
+    }));
+}

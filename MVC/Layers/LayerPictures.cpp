@@ -1,0 +1,103 @@
+#include "LayerPictures.h"
+
+#include "Canvas.h"
+
+#include <QGuiApplication>
+
+#include <cmath>
+
+namespace {
+
+// Tells the pictures when the record changed.
+class Watcher final : public DataObserver {
+public:
+    explicit Watcher(QPointer<LayerPictures> pictures) : pictures_(std::move(pictures)) {}
+    void elementFinished(CanvasElement&, CanvasData&) override { poke(); }
+    void dataCleared(CanvasData&) override { poke(); }
+    void dataUndone(CanvasData&) override { poke(); }
+    void dataRedone(CanvasData&) override { poke(); }
+    void dataReplaced(CanvasData&, CanvasData&) override { poke(); }
+
+private:
+    void poke() {
+        if (pictures_) pictures_->refreshWhenIdle();
+    }
+    QPointer<LayerPictures> pictures_;
+};
+
+QImage scaledToFit(const QImage& image, int side) {
+    if (image.isNull()) return image;
+    return image.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+LayerPictures::LayerPictures(QObject* parent) : QObject(parent), idle_(new QTimer(this)) {
+    idle_->setSingleShot(true);
+    idle_->setInterval(kIdleDelayMs);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        auto canvas = canvas_.lock();
+        if (canvas && canvas->isStrokeOpen()) {
+            idle_->start();  // painting: later
+            return;
+        }
+        refreshNow();
+    });
+}
+
+LayerPictures::~LayerPictures() = default;
+
+void LayerPictures::setCanvas(const std::shared_ptr<Canvas>& canvas) {
+    if (canvas_.lock() == canvas) return;
+    canvas_ = canvas;
+    kept_.clear();
+    if (!canvas) return;
+    watcher_ = std::make_shared<Watcher>(this);
+    canvas->data().addDataObserver(watcher_);
+}
+
+QImage LayerPictures::picture(LayerID id) const {
+    const auto found = kept_.find(id);
+    return found == kept_.end() ? QImage() : found->second.picture;
+}
+
+void LayerPictures::refreshWhenIdle() { idle_->start(); }
+
+void LayerPictures::refreshNow() {
+    idle_->stop();
+    auto canvas = canvas_.lock();
+    if (!canvas) return;
+    const LayerStack stack = canvas->layers();
+    const double scale = qApp ? qGuiApp->devicePixelRatio() : 1;
+    const int side = int(std::lround(kSide * scale));
+    bool changed = false;
+    std::map<LayerID, Kept> fresh;
+    for (const LayerState& layer : stack.layers) {
+        const LayerID id = layer.properties.id;
+        auto found = kept_.find(id);
+        if (found != kept_.end() && found->second.items == layer.items && !found->second.picture.isNull()) {
+            fresh[id] = std::move(found->second);
+            continue;
+        }
+        Kept kept{layer.items, layerImage(*canvas, stack, id, side)};
+        kept.picture.setDevicePixelRatio(scale);
+        fresh[id] = std::move(kept);
+        ++made_;
+        changed = true;
+    }
+    if (fresh.size() != kept_.size()) changed = true;
+    kept_ = std::move(fresh);
+    if (changed) emit picturesChanged();
+}
+
+QImage LayerPictures::layerImage(Canvas& canvas, const LayerStack& stack, LayerID id, int side) {
+    if (stack.indexOf(id) < 0) return {};
+    // A plain stack is its one layer: the screen shows exactly it.
+    if (stack.plain || stack.layers.size() == 1) {
+        const auto snapshot = canvas.snapshot();
+        if (!snapshot || snapshot->width <= 0) return {};
+        const QImage straight(snapshot->rgba.data(), snapshot->width, snapshot->height, snapshot->width * 4, QImage::Format_RGBA8888);
+        return scaledToFit(straight, side);
+    }
+    return {};
+}
