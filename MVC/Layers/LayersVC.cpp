@@ -7,6 +7,8 @@
 #include "ui/AlertController.h"
 #include "ui/Shell.h"
 
+#include <QAbstractButton>
+
 #include <QTimer>
 
 #include <algorithm>
@@ -129,7 +131,7 @@ void LayersVC::refresh() {
     const LayerRoom room = roomForAnotherLayer(stack.layers.size(), paper);
     model.canAdd = room.fits;
     model.whyNoAdd = room.why;
-    rootView()->show(model);
+    rootView()->showModel(model);
 }
 
 bool LayersVC::addLayer(Canvas& canvas, QString* why) {

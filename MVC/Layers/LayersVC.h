@@ -45,6 +45,7 @@ public:
 
     // Shows the stack as the record leaves it.
     void refresh();
+    LayerPictures* layerPictures() const { return pictures_; }
 
 protected:
     void viewDidLoad() override;

@@ -264,7 +264,7 @@ class App:
         found = []
         for node, _, seen in walk(self.root, clip=(0, 0) + SCREEN):
             try:
-                if role_name(node) != role or not matches(node.get_name()):
+                if (role is not None and role_name(node) != role) or not matches(node.get_name()):
                     continue
             except Exception:
                 continue
@@ -1114,6 +1114,111 @@ def desktop_scenario(self):
 Person.desktop = desktop_scenario
 
 
+def darkness(image, box):
+    """How much ink box holds: the sum of every pixel's distance from white."""
+    return sum(765 - sum(p[:3]) for p in pixels_in(image, box))
+
+
+def layers_scenario(self):
+    self.step("a new drawing from the Drawings screen (\"Create\" on the screen's paper)")
+    self.click("Drawings", "push button")
+    self.click("New drawing", "push button")
+    self.click("Create", "push button")
+    self.app.gone("Create", "push button")
+    self.app.gone("New drawing", "push button")
+    below, _ = self.pencil_stroke("a stroke on Layer 1")
+    self.step("click \"Layers\" in the top bar: the panel lists \"Layer 1\"")
+    self.click("Layers", "push button")
+    self.app.find("Hide Layer 1", "push button")
+    self.shot("the Layers panel")
+    self.step("click \"Add layer\": \"Layer 2\" is listed above it; Escape closes the panel")
+    self.click("Add layer", "push button")
+    self.app.find("Hide Layer 2", "push button")
+    key("Escape")
+    self.app.gone("Add layer", "push button")
+    box = self.cell()
+    self.step("paint on Layer 2")
+    self.paint_stroke(box)
+    painted = self.shot("a stroke on Layer 2")
+    ink = darkness(painted, box)
+    if len(inked(painted, box)) < 100:
+        raise StepFailed("the stroke on Layer 2 left next to nothing to see")
+    self.step("\"Layers\", then \"Hide Layer 2\": its stroke goes, Layer 1's stays")
+    self.click("Layers", "push button")
+    self.click("Hide Layer 2", "push button")
+    self.app.find("Show Layer 2", "push button")
+    key("Escape")
+    self.app.gone("Add layer", "push button")
+    hidden = self.shot("Layer 2 hidden")
+    if len(inked(hidden, box)) > 20:
+        raise StepFailed(f"{len(inked(hidden, box))} pixels of the hidden layer's stroke still show")
+    if changed_pixels(painted, hidden, below) > 0:
+        raise StepFailed("hiding Layer 2 changed Layer 1's stroke")
+    self.step("\"Show Layer 2\": the stroke is back as it was")
+    self.click("Layers", "push button")
+    self.click("Show Layer 2", "push button")
+    self.app.find("Hide Layer 2", "push button")
+    key("Escape")
+    self.app.gone("Add layer", "push button")
+    shown = self.shot("Layer 2 shown again")
+    if changed_pixels(painted, shown, box) > 0:
+        raise StepFailed("the stroke came back different")
+    self.step("\"Layer opacity\" clicked a quarter of the way along: the stroke shows faint")
+    self.click("Layers", "push button")
+    fader = self.app.find("Layer opacity", None)
+    fx, fy, fw, fh = fader
+    settle()
+    click_at(fx + fw * 0.25, fy + fh / 2)
+    key("Escape")
+    self.app.gone("Add layer", "push button")
+    faint = self.shot("Layer 2 at a quarter opacity")
+    if not 0.1 * ink < darkness(faint, box) < 0.45 * ink:
+        raise StepFailed(f"the stroke's ink is {darkness(faint, box) / max(ink, 1):.2f} of what it was, not about a quarter")
+    self.step("Undo: the stroke is at full strength again")
+    self.click("Undo", "push button")
+    wait_for("the stroke as painted", lambda: changed_pixels(painted, grab(), box) == 0)
+    self.shot("after Undo")
+    self.step("\"Drawings\", the new drawing's \"More\", \"Export layers\": a file dialog for the .ora")
+    self.click("Drawings", "push button")
+    self.app.find("New drawing", "push button")
+    settle()
+    mores = self.app.lookup("More", "push button")
+    if not mores:
+        raise StepFailed("no tile shows its \"More\" button")
+    first = min(mores, key=lambda found: (found[1][1], found[1][0]))[1]
+    click_at(*middle(first))
+    self.click("Export layers", "push button")
+    self.app.find("Export layers", "dialog", timeout=10)
+    settle()
+    documents = os.path.join(self.home, "Documents")
+    os.makedirs(documents, exist_ok=True)
+    path = os.path.join(documents, "Layered.ora")
+    key("ctrl+a")
+    type_text(path)
+    key("Return")
+    self.app.gone("Export layers", "dialog")
+    self.step("~/Documents/Layered.ora is an OpenRaster image of both layers")
+    wait_for("the .ora written", lambda: os.path.exists(path), timeout=15)
+    with zipfile.ZipFile(path) as ora:
+        names = ora.namelist()
+        if names[0] != "mimetype" or ora.read("mimetype") != b"image/openraster":
+            raise StepFailed(f"the file does not start with the OpenRaster mimetype: {names[:3]}")
+        if ora.getinfo("mimetype").compress_type != zipfile.ZIP_STORED:
+            raise StepFailed("the mimetype is compressed")
+        stack = ora.read("stack.xml").decode("utf-8")
+        for wanted in ('name="Layer 1"', 'name="Layer 2"', "mergedimage.png"):
+            if wanted not in stack and wanted not in names:
+                raise StepFailed(f"{wanted} missing from the file ({stack[:200]!r})")
+        layers = [n for n in names if n.startswith("data/") and n.endswith(".png")]
+        if len(layers) != 2:
+            raise StepFailed(f"{len(layers)} layer pictures in the file, not 2")
+    key("Escape")
+    self.app.gone("New drawing", "push button")
+
+
+Person.layers = layers_scenario
+
+
 SCENARIOS = [
     ("colour-preset", "pick a colour preset and paint with it", Person.colour_preset),
     ("brush-categories", "open every brush category and paint with one brush of each", Person.brush_categories),
@@ -1135,6 +1240,8 @@ SCENARIOS = [
      Person.paper_scenario),
     ("desktop", "the swatch names a preset, tools keep their own sizes across a switch and a restart, [ ], "
      "Return on an alert, the F1 sheet", Person.desktop),
+    ("layers", "add a layer, paint on it, hide it, show it, change its opacity, undo, export the layers",
+     Person.layers),
 ]
 
 

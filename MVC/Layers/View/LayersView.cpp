@@ -122,7 +122,7 @@ LayerRow::LayerRow(QWidget* parent) : QAbstractButton(parent) {
     connect(this, &QAbstractButton::toggled, this, [this](bool) { setChecked(current_); });
 }
 
-void LayerRow::show(const RowModel& row, bool current, QSizeF paper) {
+void LayerRow::showRow(const RowModel& row, bool current, QSizeF paper) {
     row_ = row;
     paper_ = paper.isEmpty() ? QSizeF(4, 3) : paper;
     current_ = current;
@@ -247,7 +247,7 @@ LayerList::LayerList(QWidget* parent) : QWidget(parent) { setObjectName(QStringL
 
 QSize LayerList::sizeHint() const { return {240, int(rows_.size()) * LayerRow::kHeight}; }
 
-void LayerList::show(const PanelModel& model) {
+void LayerList::showModel(const PanelModel& model) {
     if (dragging_) return;  // the rows stay as the drag left them until it ends
     while (rows_.size() > model.rows.size()) {
         delete rows_.back();
@@ -290,7 +290,7 @@ void LayerList::show(const PanelModel& model) {
         });
         row->show();
     }
-    for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->show(model.rows[i], int(i) == model.current, model.paper);
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->showRow(model.rows[i], int(i) == model.current, model.paper);
     // Tab goes down the list in order.
     for (size_t i = 1; i < rows_.size(); ++i) setTabOrder(rows_[i - 1]->eye(), rows_[i]);
     updateGeometry();
@@ -546,10 +546,10 @@ int LayersView::preferredHeight(int rows) {
     return 12 + 24 + 8 + shown * LayerRow::kHeight + 8 + 1 + 8 + 28 + 8 + 34 + 8 + 1 + 8 + IconButton::kSide + 10;
 }
 
-void LayersView::show(const PanelModel& model) {
+void LayersView::showModel(const PanelModel& model) {
     model_ = model;
     showing_ = true;
-    list->show(model);
+    list->showModel(model);
     // The fader stays under the finger while it moves.
     const GestureState pan = sliderOpacity->gestureTracker().panState();
     if (pan != GestureState::began && pan != GestureState::changed) sliderOpacity->setValue(model.opacity);

@@ -3,7 +3,7 @@
 // layer, its name and an eye that hides or shows it (the current layer highlighted; a click
 // makes a layer current, a drag reorders); the current layer's opacity and blend mode; and the
 // buttons that add, duplicate, merge, clear, rename, move and delete layers. It shows what
-// it is told (show) and reports what the person does through its signals.
+// it is told (showModel) and reports what the person does through its signals.
 #include "ui/View.h"
 
 #include <QAbstractButton>
@@ -65,7 +65,7 @@ public:
     static constexpr int kPictureHeight = 44;
 
     LayerRow(QWidget* parent);
-    void show(const RowModel& row, bool current, QSizeF paper);
+    void showRow(const RowModel& row, bool current, QSizeF paper);
     bool isCurrent() const { return current_; }
     IconButton* eye() const { return eye_; }
     QSize sizeHint() const override { return {240, kHeight}; }
@@ -101,7 +101,7 @@ public:
     explicit LayerList(QWidget* parent);
     const std::vector<LayerRow*>& rows() const { return rows_; }
     // Makes as many rows as the model has and shows it.
-    void show(const PanelModel& model);
+    void showModel(const PanelModel& model);
     QSize sizeHint() const override;
     // Where the dragged row would go now (for tests and the drop).
     std::optional<int> dropIndex() const { return dragging_ ? std::optional(target_) : std::nullopt; }
@@ -146,7 +146,7 @@ public:
     using View::View;
     void setup() override;
 
-    void show(const PanelModel& model);
+    void showModel(const PanelModel& model);
     const PanelModel& model() const { return model_; }
 
     // ---- outlets
