@@ -10,6 +10,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QLineEdit;
 
 namespace inkvale {
 
@@ -63,7 +64,7 @@ public:
                       std::function<QString(const QString&)> refusal = {});
     // The field's text as it stands (shared, so it outlives the alert); nothing without a field.
     std::shared_ptr<const QString> textFieldText() const { return fieldText_; }
-    class QLineEdit* textField() const { return field_; }
+    QLineEdit* textField() const { return field_; }
 
 protected:
     QWidget* loadView() override;
@@ -85,7 +86,7 @@ private:
     std::shared_ptr<QString> fieldText_;
     std::function<bool(const QString&)> accepts_;
     std::function<QString(const QString&)> refusal_;
-    class QLineEdit* field_ = nullptr;
+    QLineEdit* field_ = nullptr;
     bool fieldAccepted() const { return !fieldText_ || !accepts_ || accepts_(*fieldText_); }
 };
 

@@ -6,6 +6,7 @@
 #include "DrawingFile.h"
 #include "OpenRaster.h"
 
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 
