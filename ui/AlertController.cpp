@@ -144,7 +144,8 @@ QWidget* UIAlertController::loadView() {
         field_->setToolTip(fieldName_);
         field_->setPlaceholderText(fieldName_);
         field_->selectAll();
-        field_->setStyleSheet(QString("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; font-size: 15px; }"
+        field_->setStyleSheet(QString("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 6px 8px; font-size: 15px;"
+                                      " selection-background-color: %2; selection-color: white; }"
                                       "QLineEdit:focus { border-color: %2; }")
                                   .arg(palette::systemGray3().name(), palette::accent().name()));
         box->addWidget(field_);

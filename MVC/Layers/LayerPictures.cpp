@@ -1,9 +1,12 @@
 #include "LayerPictures.h"
 
 #include "Canvas.h"
+#include "LayeredRenderer.h"
+#include "RenderTarget.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,9 +28,24 @@ private:
     QPointer<LayerPictures> pictures_;
 };
 
+// The picture scaled down to fit `side`, with its faint parts made stronger: a stroke a few
+// pixels wide averages to a trace at this size, and a trace should still read as the stroke.
 QImage scaledToFit(const QImage& image, int side) {
     if (image.isNull()) return image;
-    return image.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage small = image.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < small.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(small.scanLine(y));
+        for (int x = 0; x < small.width(); ++x) {
+            const int alpha = qAlpha(row[x]);
+            if (alpha == 0 || alpha == 255) continue;
+            // a' = 1 − (1 − a)², each premultiplied channel scaled with it.
+            const double a = alpha / 255.0, stronger = 1 - (1 - a) * (1 - a), scale = stronger / a;
+            auto up = [scale](int channel) { return std::min(255, int(std::lround(channel * scale))); };
+            row[x] = qRgba(up(qRed(row[x])), up(qGreen(row[x])), up(qBlue(row[x])), up(alpha));
+        }
+    }
+    return small;
 }
 
 }  // namespace
@@ -99,5 +117,12 @@ QImage LayerPictures::layerImage(Canvas& canvas, const LayerStack& stack, LayerI
         const QImage straight(snapshot->rgba.data(), snapshot->width, snapshot->height, snapshot->width * 4, QImage::Format_RGBA8888);
         return scaledToFit(straight, side);
     }
-    return {};
+    // Otherwise the renderer's picture of the layer alone (premultiplied, the screen's size).
+    RenderTarget* screen = canvas.screenTarget();
+    if (!screen || !screen->texture()) return {};
+    const int width = screen->texture()->width(), height = screen->texture()->height();
+    const std::vector<uint8_t> pixels = canvas.layeredRenderer().layerPixels(id);
+    if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) * 4) return {};
+    const QImage premultiplied(pixels.data(), width, height, width * 4, QImage::Format_RGBA8888_Premultiplied);
+    return scaledToFit(premultiplied, side);
 }

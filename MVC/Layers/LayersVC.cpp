@@ -78,7 +78,8 @@ void LayersVC::viewDidLoad() {
             connect(pictures_, &LayerPictures::picturesChanged, this, &LayersVC::refresh);
         }
     }
-    const int count = rows();
+    // Room for a few rows from the start, so layers added while it is open show without scrolling.
+    const int count = std::max(rows(), layers::LayersView::kLeastRowsShown);
     preferredContentSize = QSize(isPad() ? kPopoverWidth : kSheetWidth, layers::LayersView::preferredHeight(count));
     refresh();
     if (pictures_) pictures_->refreshWhenIdle();

@@ -191,7 +191,7 @@ TEST_F(LayeredFilesTest, DamagedAndHostileFilesAreRefusedWithTheirNamesAndNothin
     const QByteArray ora = fixture.readAll();
     // A PNG header claiming 100000 × 100000 pixels.
     QByteArray huge = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000186a0000186a00806000000");
-    huge.append(QByteArray(4, '\0'));
+    huge.append(QByteArray::fromHex("a8520bc8"));
     struct Bad { const char* name; QByteArray bytes; };
     const Bad files[] = {
         {"noise.png", QByteArray("this is no picture at all")},

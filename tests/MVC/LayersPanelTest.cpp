@@ -7,6 +7,7 @@
 #include "SketchPadScreenFixture.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -27,7 +28,13 @@ protected:
         QTest::qWait(200);
         return panel();
     }
-    QWidget* control(const QString& name) const { return panel() ? person::named(panel()->view(), name) : nullptr; }
+    // The panel's control of that name (not a caption that reads the same).
+    QWidget* control(const QString& name) const {
+        if (!panel()) return nullptr;
+        for (QWidget* widget : panel()->view()->findChildren<QWidget*>())
+            if (widget->accessibleName() == name && widget->isVisible() && !qobject_cast<QLabel*>(widget)) return widget;
+        return nullptr;
+    }
     void clickControl(const QString& name) {
         QWidget* widget = control(name);
         ASSERT_NE(widget, nullptr) << name.toStdString();
@@ -88,7 +95,7 @@ TEST_F(LayersPanelTest, TheButtonTheKeyAndTheMenuOpenThePanelAtEitherSize) {
         for (const char* name : {"Add layer", "Duplicate layer", "Clear layer", "Rename layer", "Layer opacity", "Blend mode"}) {
             ASSERT_NE(control(name), nullptr) << name;
             EXPECT_TRUE(control(name)->isEnabled()) << name;
-            EXPECT_FALSE(control(name)->toolTip().isEmpty()) << name;
+            EXPECT_FALSE(control(name)->toolTip().isEmpty()) << name << " (" << control(name)->metaObject()->className() << ")";
         }
         key(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
@@ -198,6 +205,12 @@ TEST_F(LayersPanelTest, ARowMakesItsLayerCurrentAndItsEyeHidesAndShowsIt) {
     EXPECT_EQ(canvas().data().elements.size(), recorded) << "choosing a layer is no undo step";
     EXPECT_TRUE(panelFollows());
 
+    {
+        // What the window finds at the eye's middle is the eye, not its row.
+        QWidget* eye = control("Hide Layer 2");
+        ASSERT_NE(eye, nullptr);
+        EXPECT_EQ(window->childAt(person::visibleMiddle(eye)), eye);
+    }
     clickControl("Hide Layer 2");
     EXPECT_FALSE(canvas().layers().layers[1].properties.visible);
     EXPECT_EQ(canvas().currentLayerIndex(), 0) << "hiding a layer does not make it current";
@@ -220,7 +233,7 @@ TEST_F(LayersPanelTest, DraggingARowReordersTheLayers) {
     auto* list = panel()->rootView()->list;
     QWidget* top = control("Layer 3");
     ASSERT_NE(top, nullptr);
-    const QPoint from = list->mapFrom(top, QPoint(top->width() / 2, top->height() / 2));
+    const QPoint from = top->mapTo(list, QPoint(top->width() / 2, top->height() / 2));
     const QPoint to = from + QPoint(0, 2 * layers::LayerRow::kHeight + 10);
     person::drag(list, {from, to}, Qt::LeftButton, 12);
     EXPECT_EQ(stack(), (QStringList{"Layer 3", "Layer 1", "Layer 2"}));
@@ -361,6 +374,21 @@ TEST_F(LayersPanelTest, TwentyLayersShowAtOnceAndTheRowsGetTheirPictures) {
     // The current layer's row scrolled into sight.
     auto* current = panel()->rootView()->list->rows().front();
     EXPECT_FALSE(person::visibleRegion(current).isEmpty());
+    // Pictures are made at idle; a change of order makes none again.
+    LayerPictures* pictures = panel()->layerPictures();
+    ASSERT_NE(pictures, nullptr);
+    pictures->refreshNow();
+    EXPECT_FALSE(panel()->rootView()->model().rows.front().picture.isNull()) << "the painted layer's picture";
+    const int made = pictures->made();
+    clickControl("Move layer down");
+    pictures->refreshNow();
+    EXPECT_EQ(pictures->made(), made) << "moving a layer draws no picture again";
+    EXPECT_FALSE(panel()->rootView()->model().rows[1].picture.isNull());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+    paint();
+    pictures->refreshNow();
+    EXPECT_EQ(pictures->made(), made + 1) << "a stroke draws only its layer's picture again";
 }
 
 

@@ -464,12 +464,21 @@ void LayersView::setup() {
     column->addWidget(scroll, 1);
     column->addWidget(hairline(this));
 
-    // Opacity: a caption, the fader and its percentage.
-    auto* opacityRow = new QHBoxLayout;
-    opacityRow->setSpacing(10);
-    auto* opacityCaption = caption(QStringLiteral("Opacity"), this);
-    opacityCaption->setFixedWidth(74);
-    opacityRow->addWidget(opacityCaption);
+    // Opacity: a caption with the percentage at its right, the fader under them.
+    auto* opacityHead = new QHBoxLayout;
+    opacityHead->setContentsMargins(4, 0, 2, 0);
+    opacityHead->addWidget(caption(QStringLiteral("Opacity"), this));
+    opacityHead->addStretch(1);
+    lblOpacity = new QLabel(QStringLiteral("100%"), this);
+    lblOpacity->setObjectName(QStringLiteral("lblLayerOpacity"));
+    lblOpacity->setAccessibleName(QStringLiteral("Layer opacity percentage"));
+    lblOpacity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont percent = lblOpacity->font();
+    percent.setPixelSize(13);
+    percent.setWeight(QFont::DemiBold);
+    lblOpacity->setFont(percent);
+    opacityHead->addWidget(lblOpacity);
+    column->addLayout(opacityHead);
     sliderOpacity = new LiveFaderView(this);
     sliderOpacity->setObjectName(QStringLiteral("sliderLayerOpacity"));
     sliderOpacity->setAccessibleName(QStringLiteral("Layer opacity"));
@@ -482,21 +491,11 @@ void LayersView::setup() {
     sliderOpacity->setDirection(ControlDirection::horizontal);
     sliderOpacity->setStyle(ControlStyle::fromBottom);
     sliderOpacity->setCornerRadius(8);
-    sliderOpacity->setFixedHeight(28);
+    sliderOpacity->setFixedHeight(kFaderHeight);
     sliderOpacity->setFocusPolicy(Qt::StrongFocus);
     sliderOpacity->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     sliderOpacity->installEventFilter(this);
-    opacityRow->addWidget(sliderOpacity, 1);
-    lblOpacity = new QLabel(QStringLiteral("100%"), this);
-    lblOpacity->setObjectName(QStringLiteral("lblLayerOpacity"));
-    lblOpacity->setAccessibleName(QStringLiteral("Layer opacity percentage"));
-    lblOpacity->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblOpacity->setMinimumWidth(44);
-    QFont percent = lblOpacity->font();
-    percent.setPixelSize(15);
-    lblOpacity->setFont(percent);
-    opacityRow->addWidget(lblOpacity);
-    column->addLayout(opacityRow);
+    column->addWidget(sliderOpacity);
     connect(sliderOpacity, &Control::valueChanged, this, [this] {
         if (showing_) return;
         const double value = std::clamp(sliderOpacity->value(), 0.0, 1.0);
@@ -504,19 +503,16 @@ void LayersView::setup() {
         emit opacityChanged(value);
     });
 
-    // Blend mode: a caption and the segments on a grey track.
-    auto* blendRow = new QHBoxLayout;
-    blendRow->setSpacing(10);
+    // Blend mode: a caption, the segments on a grey track under it.
     auto* blendCaption = caption(QStringLiteral("Blend mode"), this);
-    blendCaption->setFixedWidth(74);
-    blendRow->addWidget(blendCaption);
+    blendCaption->setContentsMargins(4, 4, 0, 0);
+    column->addWidget(blendCaption);
     auto* track = new Track(this);
     auto* trackRow = new QHBoxLayout(track);
     trackRow->setContentsMargins(0, 0, 0, 0);
     blendPicker = new BlendModePicker(track);
     trackRow->addWidget(blendPicker);
-    blendRow->addWidget(track, 1);
-    column->addLayout(blendRow);
+    column->addWidget(track);
 
     column->addWidget(hairline(this));
     // The layer buttons in one row, spread evenly.
@@ -541,9 +537,12 @@ void LayersView::setup() {
 }
 
 int LayersView::preferredHeight(int rows) {
-    // Title, list, two hairlines, opacity, blend mode and the buttons, with the spacing.
+    // Title, list, two hairlines, opacity (caption and fader), blend mode (caption and
+    // picker) and the buttons, with the spacing between them.
     const int shown = std::clamp(rows, 1, kMostRowsShown);
-    return 12 + 24 + 8 + shown * LayerRow::kHeight + 8 + 1 + 8 + 28 + 8 + 34 + 8 + 1 + 8 + IconButton::kSide + 10;
+    const int caption = 18, spacing = 8;
+    return 12 + 24 + spacing + shown * LayerRow::kHeight + spacing + 1 + spacing + caption + spacing + kFaderHeight + spacing +
+           caption + 4 + spacing + 34 + spacing + 1 + spacing + IconButton::kSide + 10;
 }
 
 void LayersView::showModel(const PanelModel& model) {

@@ -167,7 +167,8 @@ public:
 
     // The height the panel wants for `rows` rows (the list grows up to kMostRowsShown).
     static int preferredHeight(int rows);
-    static constexpr int kMostRowsShown = 6;
+    static constexpr int kLeastRowsShown = 4, kMostRowsShown = 6;
+    static constexpr int kFaderHeight = 28;
 
 signals:
     // The opacity fader: a press began a change, each move reports.
