@@ -316,7 +316,10 @@ void Canvas::replay(RenderTarget* target, size_t shown) {
     // Several layers: composited, never drawn on top, no pictures kept (they differ in rounding
     // with the layer painted on).
     if (layeredRenderer().redraw(*into)) {
-        if (screen) screenMatchesRecord_ = false;
+        if (screen) {
+            screenMatchesRecord_ = false;
+            setNeedsDisplay();  // the composite is new: the host shows it at its next frame
+        }
         actionObservers_->canvasRedrawn(*this, *into);
         return;
     }

@@ -5,6 +5,7 @@
 #include "LayerRoom.h"
 #include "LayersVC.h"
 #include "SketchPadScreenFixture.h"
+#include "View/Eyedropper.h"
 
 #include <QDir>
 #include <QLabel>
@@ -391,6 +392,54 @@ TEST_F(LayersPanelTest, TwentyLayersShowAtOnceAndTheRowsGetTheirPictures) {
     EXPECT_EQ(pictures->made(), made + 1) << "a stroke draws only its layer's picture again";
 }
 
+
+TEST_F(LayersPanelTest, TheEyedropperPicksTheColourAsSeenThroughEveryVisibleLayer) {
+    open(true);
+    view()->setBrushSize(40);
+    view()->setBrushColour(platform::Color{0, 0, 1, 1});
+    paint();  // blue on Layer 1
+    ASSERT_TRUE(canvas().addLayer());
+    view()->setBrushColour(platform::Color{1, 1, 0, 1});
+    paint();  // yellow over it on Layer 2, in multiply at half opacity
+    ASSERT_TRUE(canvas().setLayerBlendMode(BlendMode::multiply));
+    ASSERT_TRUE(canvas().setLayerOpacity(0.5));
+    QWidget* surface = view()->drawingArea->viewport();
+    const QPoint at(surface->width() / 2, surface->height() / 2 + 20);
+    // What a person sees there: the screen's composite over the paper.
+    const auto snapshot = canvas().snapshot();
+    ASSERT_TRUE(snapshot);
+    const QPointF point = view()->drawingArea->canvasPoint(at);
+    const auto seen = sketchpad::seenColour(*snapshot, point);
+    ASSERT_TRUE(seen);
+    EXPECT_LT(seen->blue(), 250) << "the blue below shows through";
+    std::optional<QColor> picked;
+    QObject::connect(view()->drawingArea, &DrawingArea::colourPicked, view(), [&](const QColor& colour) { picked = colour; });
+    key(Qt::Key_I);
+    person::clickAt(surface, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.has_value(); }, 2000));
+    EXPECT_EQ(picked->rgb(), seen->rgb()) << "picked " << picked->name().toStdString() << ", seen " << seen->name().toStdString();
+    EXPECT_NE(picked->rgb(), QColor(255, 255, 0).rgb()) << "not the top layer's own colour";
+}
+
+TEST_F(LayersPanelTest, UndoOfAnOpacityChangeShowsTheLayerAsItWas) {
+    open(true);
+    ASSERT_TRUE(canvas().addLayer());
+    view()->setBrushSize(30);
+    paint();
+    const QImage painted = pixels();
+    ASSERT_NE(openPanel(), nullptr);
+    auto* fader = qobject_cast<LiveFaderView*>(control("Layer opacity"));
+    ASSERT_NE(fader, nullptr);
+    person::clickAt(fader, QPoint(fader->width() / 4, fader->height() / 2));
+    EXPECT_NEAR(canvas().layers().layers[1].properties.opacity, 0.25, 0.03);
+    EXPECT_NE(pixels(), painted) << "the layer shows faint";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->presentedViewController() == nullptr; }, 2000));
+    person::click(view()->btnUndo);
+    EXPECT_DOUBLE_EQ(canvas().layers().layers[1].properties.opacity, 1);
+    EXPECT_EQ(pixels(), painted) << "the screen shows the layer whole again";
+    EXPECT_EQ(replayed(), painted);
+}
 
 // The pictures in docs/screens/: the panel over a drawing of three layers (one hidden, one in
 // multiply at 70 %) at a phone and a tablet size, and the rename alert. Only with
