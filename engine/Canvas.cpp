@@ -116,6 +116,15 @@ std::shared_ptr<MLTexture> Canvas::makeTexture(const std::vector<uint8_t>& data,
     return made;
 }
 
+std::shared_ptr<MLTexture> Canvas::makeTexture(const gpu::DecodedImage& image, std::optional<std::string> id) {
+    if (id)
+        if (auto existing = texture(*id)) return existing;
+    auto made = MetalView::makeTexture(image, std::move(id));
+    textures_.push_back(made);
+    texturesByID_.emplace(made->id, made);
+    return made;
+}
+
 std::shared_ptr<MLTexture> Canvas::texture(const std::string& id) const {
     auto found = texturesByID_.find(id);
     return found == texturesByID_.end() ? nullptr : found->second;

@@ -110,6 +110,7 @@ public:
     const std::vector<std::shared_ptr<MLTexture>>& textures() const { return textures_; }
     // Registers the texture; an id already registered returns that texture undecoded.
     std::shared_ptr<MLTexture> makeTexture(const std::vector<uint8_t>& data, std::optional<std::string> id) override;
+    std::shared_ptr<MLTexture> makeTexture(const gpu::DecodedImage& image, std::optional<std::string> id) override;
     // The texture registered under this id (case-sensitive), or nothing. Constant time.
     std::shared_ptr<MLTexture> texture(const std::string& id) const;
     // Lets go of the texture registered under this id (stamps and brushes naming it then draw

@@ -17,6 +17,14 @@ std::shared_ptr<MLTexture> MetalView::makeTexture(const std::vector<uint8_t>& da
     return std::make_shared<MLTexture>(id ? std::move(*id) : platform::makeUUIDString(), std::move(texture));
 }
 
+std::shared_ptr<MLTexture> MetalView::makeTexture(const gpu::DecodedImage& image, std::optional<std::string> id) {
+    if (!gpuAvailable()) throw MLError(MLError::Code::simulatorUnsupported);
+    if (!device_) throw gpu::Error("No GPU device");
+    gpu::TextureLoader loader(device_);
+    auto texture = loader.newTexture(image, gpu::TextureLoaderOptions{.SRGB = false});
+    return std::make_shared<MLTexture>(id ? std::move(*id) : platform::makeUUIDString(), std::move(texture));
+}
+
 void MetalView::clear(bool display) {
     if (screenTarget_) screenTarget_->clear();
     if (display) setNeedsDisplay();

@@ -32,6 +32,9 @@ public:
     // A new texture from encoded image data, under `id` or a fresh UUID. Throws MLError
     // without a GPU and gpu::Error when the data does not decode.
     virtual std::shared_ptr<MLTexture> makeTexture(const std::vector<uint8_t>& data, std::optional<std::string> id);
+    // The same from pixels decoded already (straight alpha, row 0 at the top): nothing is
+    // decoded, so a host may decode a large picture on a worker and only upload it here.
+    virtual std::shared_ptr<MLTexture> makeTexture(const gpu::DecodedImage& image, std::optional<std::string> id);
 
     // ---- drawing
     // A new blank screen target texture; with display, the view is marked for display.

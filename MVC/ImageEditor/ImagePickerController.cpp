@@ -149,17 +149,15 @@ QVariantMap ImagePickerController::loadForPlacement(const QString& path) {
     QVariantMap info = infoForFile(path);
     const QImage picture = info.value(UIImagePickerControllerOriginalImage).value<QImage>();
     if (picture.isNull()) return info;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.save(&buffer, "PNG")) info.insert(ImagePickerControllerPNGData, png);
+    // In the texture's byte order here, so the GUI thread only uploads it.
+    info.insert(UIImagePickerControllerOriginalImage, picture.convertToFormat(QImage::Format_RGBA8888));
     return info;
 }
 
 bool ImagePickerController::isLoading() const { return reading_ && reading_->isRunning(); }
 
 void ImagePickerController::load(const QString& path) {
-    // The dialog goes at once; reading, decoding, scaling and encoding a large picture take
+    // The dialog goes at once; reading, decoding, scaling and converting a large picture take
     // seconds, and run on a worker while the screen stays live.
     dismiss(true);
     if (!reading_) {

@@ -22,6 +22,7 @@
 #include "ui/Shell.h"
 #include "ui/Window.h"
 
+#include <cstring>
 #include <QBuffer>
 #include <QDir>
 #include <QEvent>
@@ -511,7 +512,7 @@ void SketchPadVC::didAddTextWithImage(const QImage& image) { openImageEditor(ima
 
 void SketchPadVC::didPickImage(const QImage& image) { openImageEditor(image, true); }
 
-void SketchPadVC::didPickPicture(const QImage& image, const QByteArray& png) { openImageEditor(image, true, png); }
+void SketchPadVC::didPickPicture(const QImage& image, const QByteArray&) { openImageEditor(image, true); }
 
 void SketchPadVC::pictureLoading(bool busy) {
     sketchpad::OpeningProgress* progress = rootView()->pictureProgress;
@@ -529,18 +530,22 @@ void SketchPadVC::pictureLoading(bool busy) {
 
 void SketchPadVC::didCancelPicking() { platform::log("Cancelled the selection"); }
 
-void SketchPadVC::openImageEditor(const QImage& image, bool isScaleGesture, const QByteArray& madePNG) {
+void SketchPadVC::openImageEditor(const QImage& image, bool isScaleGesture) {
     SketchPadView* v = rootView();
     v->hideBrushContainer();
     std::shared_ptr<MLTexture> texture;
-    QByteArray png = madePNG;
-    QBuffer buffer(&png);
-    if (png.isEmpty()) buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || (madePNG.isEmpty() && !image.save(&buffer, "PNG"))) {
-        platform::log("The picture gave no PNG data");
+    if (image.isNull()) {
+        platform::log("The picture is empty");
     } else if (auto canvas = v->canvas()) {
+        // Uploaded as it stands: a picture read on a worker comes in RGBA already, so nothing
+        // is encoded or decoded again on the GUI thread.
+        const QImage rgba = image.format() == QImage::Format_RGBA8888 ? image : image.convertToFormat(QImage::Format_RGBA8888);
+        gpu::DecodedImage pixels{rgba.width(), rgba.height(), {}};
+        pixels.rgba.resize(size_t(rgba.width()) * size_t(rgba.height()) * 4);
+        for (int y = 0; y < rgba.height(); ++y)
+            std::memcpy(pixels.rgba.data() + size_t(y) * size_t(rgba.width()) * 4, rgba.constScanLine(y), size_t(rgba.width()) * 4);
         try {
-            texture = canvas->makeTexture(std::vector<uint8_t>(png.begin(), png.end()), std::nullopt);
+            texture = canvas->makeTexture(pixels, std::nullopt);
         } catch (const std::exception& error) {
             platform::log(std::string("Error while making the picture's texture: ") + error.what());
         }

@@ -116,7 +116,7 @@ public:
     void galleryAccessRefused() override;
     // Hides the bars and opens the placement screen for `image` (pinch scaling for photos).
     // `png`: the picture's PNG data when it was made already (else it is made here).
-    void openImageEditor(const QImage& image, bool isScaleGesture, const QByteArray& png = {});
+    void openImageEditor(const QImage& image, bool isScaleGesture);
     void didCancelImageSelection() override;
     void didFinishImageSelection(std::shared_ptr<MLTexture> texture, inkvale::ViewControllerBase* from) override;
 

@@ -263,21 +263,24 @@ struct TextureLoaderOptions {
     bool SRGB = false;  // false: texels are sampled as stored, with no colour conversion
 };
 
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // straight alpha, row 0 at the top
+};
+
 // Decodes PNG data into a new RGBA8 texture (straight alpha, row 0 at the top).
 class TextureLoader {
 public:
     explicit TextureLoader(std::shared_ptr<Device> device) : device_(std::move(device)) {}
     // Throws gpu::Error when the data is not a decodable PNG image.
     std::shared_ptr<Texture> newTexture(const std::vector<uint8_t>& data, const TextureLoaderOptions& options) const;
+    // Pixels decoded already (straight alpha, row 0 at the top): uploaded only. Throws
+    // gpu::Error when they make no texture (too large, or fewer bytes than their size needs).
+    std::shared_ptr<Texture> newTexture(const DecodedImage& image, const TextureLoaderOptions& options) const;
 
 private:
     std::shared_ptr<Device> device_;
-};
-
-struct DecodedImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // straight alpha, row 0 at the top
 };
 
 // PNG decoding and encoding on the CPU. decodePNG throws gpu::Error for corrupt data.

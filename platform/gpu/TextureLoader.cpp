@@ -6,9 +6,14 @@
 
 namespace gpu {
 
-std::shared_ptr<Texture> TextureLoader::newTexture(const std::vector<uint8_t>& data, const TextureLoaderOptions&) const {
-    DecodedImage image = decodePNG(data.data(), data.size());
+std::shared_ptr<Texture> TextureLoader::newTexture(const std::vector<uint8_t>& data, const TextureLoaderOptions& options) const {
+    return newTexture(decodePNG(data.data(), data.size()), options);
+}
+
+std::shared_ptr<Texture> TextureLoader::newTexture(const DecodedImage& image, const TextureLoaderOptions&) const {
     if (!device_) throw Error("No GPU device");
+    if (image.width <= 0 || image.height <= 0 || image.rgba.size() < size_t(image.width) * size_t(image.height) * 4)
+        throw Error("The image holds fewer pixels than its size");
     auto texture = device_->newTexture(TextureDescriptor::texture2D(PixelFormat::rgba8Unorm, image.width, image.height, false));
     if (!texture) throw Error("The image is too large for a texture (" + std::to_string(image.width) + " × " +
                               std::to_string(image.height) + " pixels)");

@@ -90,6 +90,22 @@ TEST(PngCodec, DecodesEveryLayoutToTheSamePixels) {
 
 // Brush files that are not files: a folder and an endless device fail at once with
 // gpu::Error, as every texture failure does, and register nothing.
+// Pixels decoded elsewhere (a large picture on a worker) upload to the texels their PNG gives;
+// pixels fewer than their size needs are refused and register nothing.
+TEST_F(TextureLoaderTest, DecodedPixelsUploadAsTheirPNGDoes) {
+    auto canvas = makeCanvas(32, 32);
+    gpu::DecodedImage image{3, 2, {}};
+    for (int i = 0; i < 3 * 2 * 4; ++i) image.rgba.push_back(uint8_t(i * 37 % 256));
+    const auto fromPNG = canvas->makeTexture(gpu::encodePNG(image), std::nullopt);
+    const auto fromPixels = canvas->makeTexture(image, std::nullopt);
+    EXPECT_EQ(fromPixels->texture->getBytes(), fromPNG->texture->getBytes());
+    EXPECT_EQ(canvas->texture(fromPixels->id), fromPixels) << "registered like any texture";
+    const size_t before = canvas->textures().size();
+    image.rgba.pop_back();
+    EXPECT_THROW(canvas->makeTexture(image, std::nullopt), gpu::Error);
+    EXPECT_EQ(canvas->textures().size(), before);
+}
+
 TEST_F(TextureLoaderTest, BrushFilesThatAreNotFilesFailWithAGpuError) {
     auto canvas = makeCanvas(32, 32);
     for (const char* path : {INKVALE_SOURCE_RESOURCES, "/dev/zero", "/no/such/file.png"}) {
