@@ -4,6 +4,7 @@
 // stops being told; nobody unregisters.
 #include "Records.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,22 @@ public:
     virtual void dataUndone(CanvasData&) {}
     virtual void dataRedone(CanvasData&) {}
     virtual void dataReplaced(CanvasData& old, CanvasData& replacement) { (void)old, (void)replacement; }
+};
+
+// Calls back on every change of the record that leaves it other than it was: an element
+// closed, a clear, an undo, a redo, a record replaced (not the samples of an open stroke).
+// For hosts that follow the record: autosave, undo and redo buttons, a list of layers.
+class RecordChangeObserver final : public DataObserver {
+public:
+    explicit RecordChangeObserver(std::function<void()> changed) : changed_(std::move(changed)) {}
+    void elementFinished(CanvasElement&, CanvasData&) override { changed_(); }
+    void dataCleared(CanvasData&) override { changed_(); }
+    void dataUndone(CanvasData&) override { changed_(); }
+    void dataRedone(CanvasData&) override { changed_(); }
+    void dataReplaced(CanvasData&, CanvasData&) override { changed_(); }
+
+private:
+    std::function<void()> changed_;
 };
 
 class ActionObserver : public virtual AnyObject {

@@ -72,42 +72,12 @@ void DrawingsVC::askExportLayers(const QString& id) {
 }
 
 void DrawingsVC::exportLayers(const QString& id, const QString& path, std::function<void(const QString&)> done) {
-    // The answer comes from the event loop, never from within this call.
-    auto answer = [done = std::move(done)](const QString& why) {
-        QTimer::singleShot(0, qApp, [done, why] {
-            if (done) done(why);
-        });
-    };
-    const auto entry = library_.drawing(id);
-    if (!entry) return answer(QStringLiteral("That drawing is no longer there."));
-    if (keeper_ && entry->filePath == keeper_->filePath())
-        if (const QString why = keeper_->flush(); !why.isEmpty())
-            return answer(QStringLiteral("The open drawing could not be saved (%1).").arg(why));
-
-    QPointer<QProgressDialog> progress = new QProgressDialog(view()->window());
-    auto* label = new QLabel(QStringLiteral("Exporting the layers of “%1”…").arg(entry->title));
-    label->setTextFormat(Qt::PlainText);
-    progress->setLabel(label);
-    progress->setCancelButton(nullptr);
-    progress->setRange(0, 3);
-    progress->setObjectName("exportProgress");
-    progress->setAccessibleName(QStringLiteral("Exporting"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setAutoClose(false);
-    progress->setMinimumDuration(kProgressDelayMilliseconds);
-    progress->setValue(0);
-    auto finish = [progress, answer](const QString& why) {
-        if (progress) progress->deleteLater();
-        answer(why);
-    };
-
-    DrawingRecord record;
-    try {
-        record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
-    } catch (const std::exception& error) {
-        return finish(QStringLiteral("“%1” could not be read. %2").arg(entry->title, QString::fromStdString(error.what())));
-    }
-    progress->setValue(1);
+    auto start = beginExport(id, QStringLiteral("Exporting the layers of \u201c%1\u201d\u2026"), std::move(done));
+    if (!start) return;
+    const DrawingRecord& record = *start->record;
+    const DrawingEntry* entry = &start->entry;
+    auto& progress = start->progress;
+    auto finish = start->finish;
     auto layered = std::make_shared<LayeredPicture>();
     try {
         *layered = layersOfDrawing(record, entry->size);

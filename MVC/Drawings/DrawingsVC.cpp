@@ -530,7 +530,8 @@ void DrawingsVC::askExportPictureFile(const QString& id, int scale) {
                    });
 }
 
-void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path, std::function<void(const QString&)> done) {
+std::optional<DrawingsVC::ExportStart> DrawingsVC::beginExport(const QString& id, const QString& label,
+                                                               std::function<void(const QString&)> done) {
     // The answer comes from the event loop, never from within this call.
     auto answer = [done = std::move(done)](const QString& why) {
         QTimer::singleShot(0, qApp, [done, why] {
@@ -538,18 +539,23 @@ void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path
         });
     };
     const auto entry = library_.drawing(id);
-    if (!entry) return answer(QStringLiteral("That drawing is no longer there."));
+    if (!entry) {
+        answer(QStringLiteral("That drawing is no longer there."));
+        return std::nullopt;
+    }
     // The open drawing's latest strokes are in its file first.
     if (keeper_ && entry->filePath == keeper_->filePath())
-        if (const QString why = keeper_->flush(); !why.isEmpty())
-            return answer(QStringLiteral("The open drawing could not be saved (%1).").arg(why));
+        if (const QString why = keeper_->flush(); !why.isEmpty()) {
+            answer(QStringLiteral("The open drawing could not be saved (%1).").arg(why));
+            return std::nullopt;
+        }
 
     // Shown once the export has taken a while; window-modal, so the screens below take no
     // input meanwhile. It lives in the window, not in this screen.
     QPointer<QProgressDialog> progress = new QProgressDialog(view()->window());
-    auto* label = new QLabel(QStringLiteral("Exporting “%1”…").arg(entry->title));
-    label->setTextFormat(Qt::PlainText);
-    progress->setLabel(label);
+    auto* text = new QLabel(label.arg(entry->title));
+    text->setTextFormat(Qt::PlainText);
+    progress->setLabel(text);
     progress->setCancelButton(nullptr);
     progress->setRange(0, 3);
     progress->setObjectName("exportProgress");
@@ -563,13 +569,24 @@ void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path
         answer(why);
     };
 
-    DrawingRecord record;
+    auto record = std::make_shared<DrawingRecord>();
     try {
-        record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
+        *record = decodeDrawing(readDrawingFile(entry->filePath.toStdString()));
     } catch (const std::exception& error) {
-        return finish(QStringLiteral("\u201c%1\u201d could not be read. %2").arg(entry->title, QString::fromStdString(error.what())));
+        finish(QStringLiteral("\u201c%1\u201d could not be read. %2").arg(entry->title, QString::fromStdString(error.what())));
+        return std::nullopt;
     }
     progress->setValue(1);
+    return ExportStart{*entry, std::move(record), progress, std::move(finish)};
+}
+
+void DrawingsVC::exportPicture(const QString& id, int scale, const QString& path, std::function<void(const QString&)> done) {
+    auto start = beginExport(id, QStringLiteral("Exporting \u201c%1\u201d\u2026"), std::move(done));
+    if (!start) return;
+    const DrawingRecord& record = *start->record;
+    const DrawingEntry* entry = &start->entry;
+    auto& progress = start->progress;
+    auto finish = start->finish;
     // The whole paper at `scale` × its pixels: the same picture the drawing screen saves at 1×.
     const QSize pixels = paperPictureSize(record, scale, entry->size);
     std::optional<QImage> picture;

@@ -10,10 +10,15 @@
 #include "ui/ViewController.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QProgressDialog;
+struct DrawingRecord;
 
 class DrawingKeeper;
 class DrawingTile;
@@ -59,6 +64,17 @@ public:
     // Draws each layer of the drawing at its paper's pixels (here, on the GUI thread) and
     // writes them as an OpenRaster image to `path` on a worker, atomically; as exportPicture.
     void exportLayers(const QString& id, const QString& path, std::function<void(const QString&)> done);
+    // What every export starts with: the open drawing saved first, the progress card (shown
+    // once the export has taken a while, window-modal, living in the window) and the
+    // drawing's record read. Nothing when the export ended there (`done` is answered from
+    // the event loop); otherwise `finish` ends the card and answers.
+    struct ExportStart {
+        DrawingEntry entry;
+        std::shared_ptr<DrawingRecord> record;
+        QPointer<QProgressDialog> progress;
+        std::function<void(const QString&)> finish;
+    };
+    std::optional<ExportStart> beginExport(const QString& id, const QString& label, std::function<void(const QString&)> done);
     void askImport();
     // Adds the files; one alert names every file that could not be added.
     void importFiles(const QStringList& paths);

@@ -25,20 +25,6 @@ namespace {
 
 DrawingKeeper* installedKeeper = nullptr;
 
-// Every change to the record that a person would want kept.
-class ChangeObserver final : public DataObserver {
-public:
-    explicit ChangeObserver(std::function<void()> changed) : changed_(std::move(changed)) {}
-    void elementFinished(CanvasElement&, CanvasData&) override { changed_(); }
-    void dataCleared(CanvasData&) override { changed_(); }
-    void dataUndone(CanvasData&) override { changed_(); }
-    void dataRedone(CanvasData&) override { changed_(); }
-    void dataReplaced(CanvasData&, CanvasData&) override { changed_(); }
-
-private:
-    std::function<void()> changed_;
-};
-
 // The history behind a picture the screen showed at opening is made in slices of at most
 // this much GUI-thread time, this often while the app is idle, so that painting stays live.
 constexpr auto kHistorySlice = std::chrono::milliseconds(4);
@@ -193,7 +179,7 @@ void DrawingKeeper::keep(const std::shared_ptr<Canvas>& canvas) {
     const bool first = canvas_.expired() && !observer_;
     canvas_ = canvas;
     if (first) restore(*canvas);
-    observer_ = std::make_shared<ChangeObserver>([this] { changed(); });
+    observer_ = std::make_shared<RecordChangeObserver>([this] { changed(); });
     canvas->data().addDataObserver(observer_);
 }
 

@@ -11,23 +11,6 @@
 
 namespace {
 
-// Tells the pictures when the record changed.
-class Watcher final : public DataObserver {
-public:
-    explicit Watcher(QPointer<LayerPictures> pictures) : pictures_(std::move(pictures)) {}
-    void elementFinished(CanvasElement&, CanvasData&) override { poke(); }
-    void dataCleared(CanvasData&) override { poke(); }
-    void dataUndone(CanvasData&) override { poke(); }
-    void dataRedone(CanvasData&) override { poke(); }
-    void dataReplaced(CanvasData&, CanvasData&) override { poke(); }
-
-private:
-    void poke() {
-        if (pictures_) pictures_->refreshWhenIdle();
-    }
-    QPointer<LayerPictures> pictures_;
-};
-
 // The picture scaled down to fit `side`, with its faint parts made stronger: a stroke a few
 // pixels wide averages to a trace at this size, and a trace should still read as the stroke.
 QImage scaledToFit(const QImage& image, int side) {
@@ -70,7 +53,9 @@ void LayerPictures::setCanvas(const std::shared_ptr<Canvas>& canvas) {
     canvas_ = canvas;
     kept_.clear();
     if (!canvas) return;
-    watcher_ = std::make_shared<Watcher>(this);
+    watcher_ = std::make_shared<RecordChangeObserver>([pictures = QPointer<LayerPictures>(this)] {
+        if (pictures) pictures->refreshWhenIdle();
+    });
     canvas->data().addDataObserver(watcher_);
 }
 

@@ -17,20 +17,6 @@ using namespace inkvale;
 
 namespace {
 
-// Tells the panel when the record changed: a stroke, an operation, undo, redo, a new record.
-class PanelWatcher final : public DataObserver {
-public:
-    explicit PanelWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
-    void elementFinished(CanvasElement&, CanvasData&) override { changed_(); }
-    void dataCleared(CanvasData&) override { changed_(); }
-    void dataUndone(CanvasData&) override { changed_(); }
-    void dataRedone(CanvasData&) override { changed_(); }
-    void dataReplaced(CanvasData&, CanvasData&) override { changed_(); }
-
-private:
-    std::function<void()> changed_;
-};
-
 int blendIndex(BlendMode mode) {
     switch (mode) {
     case BlendMode::normal: return 0;
@@ -68,7 +54,7 @@ void LayersVC::viewDidLoad() {
     connect(v, &layers::LayersView::opacityChanged, this, &LayersVC::setOpacity);
 
     QPointer<LayersVC> self = this;
-    watcher_ = std::make_shared<PanelWatcher>([self] {
+    watcher_ = std::make_shared<RecordChangeObserver>([self] {
         if (self) self->refreshSoon();
     });
     if (auto canvas = this->canvas()) {

@@ -40,20 +40,6 @@ public:
     }
 };
 
-// Tells the view when the record changed in a way that may change what undo and redo can do.
-class HistoryWatcher final : public DataObserver {
-public:
-    explicit HistoryWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
-    void elementFinished(CanvasElement&, CanvasData&) override { changed_(); }
-    void dataCleared(CanvasData&) override { changed_(); }
-    void dataUndone(CanvasData&) override { changed_(); }
-    void dataRedone(CanvasData&) override { changed_(); }
-    void dataReplaced(CanvasData&, CanvasData&) override { changed_(); }
-
-private:
-    std::function<void()> changed_;
-};
-
 }  // namespace
 
 SketchPadView::~SketchPadView() = default;
@@ -99,7 +85,7 @@ void SketchPadView::setup() {
     });
     // Undo and redo look disabled while there is nothing to undo or redo (the record is the
     // GUI thread's, so its events come here).
-    historyWatcher_ = std::make_shared<HistoryWatcher>([self = QPointer<SketchPadView>(this)] {
+    historyWatcher_ = std::make_shared<RecordChangeObserver>([self = QPointer<SketchPadView>(this)] {
         if (self) self->showHistoryState();
     });
     connect(drawingArea, &DrawingArea::canvasReady, this, [this] {
