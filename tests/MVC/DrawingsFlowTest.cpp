@@ -110,7 +110,19 @@ struct App {
     void click(QWidget* control) {
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(control->isVisible());
-        QTest::mouseClick(control->window()->windowHandle(), Qt::LeftButton, {}, middleIn(control));
+        // A person clicks a control where it comes to rest: a screen still sliding in (late on
+        // a loaded machine) would take the click somewhere else.
+        QPoint at = middleIn(control);
+        QTest::qWaitFor(
+            [&] {
+                QTest::qWait(60);
+                const QPoint now = middleIn(control);
+                const bool still = now == at;
+                at = now;
+                return still;
+            },
+            2000);
+        QTest::mouseClick(control->window()->windowHandle(), Qt::LeftButton, {}, at);
         QTest::qWait(350);  // sheets and alerts slide in and out
     }
     void key(int key, Qt::KeyboardModifiers modifiers = {}) {
