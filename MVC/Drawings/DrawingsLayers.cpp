@@ -41,21 +41,6 @@ QString layersFileName(const QString& title) {
     return name + QStringLiteral(".ora");
 }
 
-// Told over whatever the key window shows, once the screen that asked has gone.
-void tellLater(const QString& title, const QString& message) {
-    for (Window* window : Window::windows()) {
-        if (!window->isKeyWindow()) continue;
-        ViewControllerBase* top = window->rootViewController();
-        while (top && top->presentedViewController()) top = top->presentedViewController();
-        if (!top) break;
-        auto* card = UIAlertController::make(title, message, UIAlertControllerStyle::alert);
-        card->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
-        top->present(card, true);
-        return;
-    }
-    platform::log((title + QStringLiteral(": ") + message).toStdString());
-}
-
 }  // namespace
 
 void DrawingsVC::askExportLayers(const QString& id) {
@@ -66,7 +51,7 @@ void DrawingsVC::askExportLayers(const QString& id) {
                        exportLayers(id, paths.front(), [screen = QPointer<DrawingsVC>(this)](const QString& why) {
                            if (why.isEmpty()) return;
                            if (screen) screen->alert(QStringLiteral("Layers not exported"), why);
-                           else tellLater(QStringLiteral("Layers not exported"), why);
+                           else tellOverWindow(QStringLiteral("Layers not exported"), why);
                        });
                    });
 }

@@ -141,21 +141,6 @@ std::function<void()> whileAlive(DrawingsVC* screen, std::function<void(Drawings
     };
 }
 
-// Something to tell after the screen that asked has gone: over whatever the key window shows.
-void tellOverWindow(const QString& title, const QString& message) {
-    for (Window* window : Window::windows()) {
-        if (!window->isKeyWindow()) continue;
-        ViewControllerBase* top = window->rootViewController();
-        while (top && top->presentedViewController()) top = top->presentedViewController();
-        if (!top) break;
-        auto* card = UIAlertController::make(title, message, UIAlertControllerStyle::alert);
-        card->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
-        top->present(card, true);
-        return;
-    }
-    platform::log((title + QStringLiteral(": ") + message).toStdString());
-}
-
 // The location's folder when it exists (a file dialog given a folder that does not exist
 // takes its last part for a file name), else the home folder.
 QString folderOr(QStandardPaths::StandardLocation location) {
@@ -173,6 +158,20 @@ QString fileNameFor(const QString& title, const QString& suffix) {
 }
 
 }  // namespace
+
+void DrawingsVC::tellOverWindow(const QString& title, const QString& message) {
+    for (Window* window : Window::windows()) {
+        if (!window->isKeyWindow()) continue;
+        ViewControllerBase* top = window->rootViewController();
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        if (!top) break;
+        auto* card = UIAlertController::make(title, message, UIAlertControllerStyle::alert);
+        card->addAction({QStringLiteral("OK"), UIAlertActionStyle::cancel, {}});
+        top->present(card, true);
+        return;
+    }
+    platform::log((title + QStringLiteral(": ") + message).toStdString());
+}
 
 DrawingsVC::DrawingsVC(DrawingLibrary& library, DrawingKeeper* keeper, QObject* parent)
     : ViewController(parent), library_(library), keeper_(keeper), thumbnails_(new ThumbnailCache(library, this)) {

@@ -99,6 +99,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Something to tell after the screen that asked has gone: over whatever the key window
+    // shows (logged when no window is there).
+    static void tellOverWindow(const QString& title, const QString& message);
     void reload();
     void updateThumbnails();
     void select(const QString& id);
